@@ -1,0 +1,28 @@
+#include "common/Clock.h"
+
+#include <chrono>
+
+namespace brenvik {
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::monotonicMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+TestClock::TestClock(QDateTime start)
+    : m_now(std::move(start))
+{}
+
+void TestClock::advanceMs(qint64 ms)
+{
+    m_now = m_now.addMSecs(ms);
+    m_monotonic += ms;
+}
+
+} // namespace brenvik

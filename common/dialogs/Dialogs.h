@@ -1,0 +1,100 @@
+// The dialogs service: every message box and input box of the programs goes
+// through it, so that tests can script the answers and read what was shown.
+#pragma once
+
+#include <QString>
+
+namespace brenvik {
+
+class Dialogs
+{
+public:
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Error,
+        Question
+    };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Button
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
+    // How the input box asks: a masked password, a masked password typed
+    // twice (both must match), or plain text.
+    enum class InputMode
+    {
+        Password,
+        ConfirmedPassword,
+        Text
+    };
+
+    // The answer an input box gives when it is cancelled.
+    static QString cancelledText() { return QStringLiteral("放弃"); }
+
+    // Whether a box with these buttons offers the button.
+    static bool hasButton(Buttons buttons, Button button)
+    {
+        switch (buttons) {
+        case Buttons::Ok:
+            return button == Button::Ok;
+        case Buttons::OkCancel:
+            return button == Button::Ok || button == Button::Cancel;
+        case Buttons::YesNo:
+            return button == Button::Yes || button == Button::No;
+        case Buttons::YesNoCancel:
+            return button != Button::Ok;
+        }
+        return false;
+    }
+    // The answer of a box closed without a button (Esc or the window's close
+    // button): Cancel when it has one, else No; an Ok-only box can only say Ok.
+    static Button escapeAnswer(Buttons buttons)
+    {
+        switch (buttons) {
+        case Buttons::Ok:
+            return Button::Ok;
+        case Buttons::YesNo:
+            return Button::No;
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel:
+            break;
+        }
+        return Button::Cancel;
+    }
+
+    virtual ~Dialogs() = default;
+
+    // A modal message box; returns the button that closed it (escapeAnswer()
+    // when the box was closed without a button).
+    virtual Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+    // A modal input box showing the prompt; returns the text typed, or
+    // cancelledText() when cancelled.
+    virtual QString askText(const QString& prompt, InputMode mode) = 0;
+    // The About box with the given title.
+    virtual void about(const QString& title) = 0;
+
+    // Shorthands.
+    void inform(const QString& text, const QString& title, Icon icon = Icon::Information)
+    {
+        message(text, title, icon, Buttons::Ok);
+    }
+    // A Yes/No question; true for Yes.
+    bool question(const QString& text, const QString& title)
+    {
+        return message(text, title, Icon::Question, Buttons::YesNo) == Button::Yes;
+    }
+};
+
+} // namespace brenvik

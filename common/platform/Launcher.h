@@ -1,0 +1,25 @@
+// Opening documents and web addresses with the desktop's default program,
+// and starting command lines (the programs' "run this" commands).
+#pragma once
+
+#include "common/platform/PlatformResult.h"
+
+#include <QString>
+
+namespace brenvik {
+
+class Launcher
+{
+public:
+    virtual ~Launcher() = default;
+
+    // Opens a file path or a URL ("https://…", "mailto:…") the way the
+    // desktop would on a double click.
+    virtual PlatformResult openDocument(const QString& pathOrUrl) = 0;
+    // Starts a program from a command line such as `firefox "a b.html"`
+    // (quoted as QProcess::splitCommand reads it; no shell is involved) and
+    // does not wait for it.
+    virtual PlatformResult runCommandLine(const QString& commandLine) = 0;
+};
+
+} // namespace brenvik

@@ -1,0 +1,23 @@
+// Opens documents through the desktop (xdg-open behind QDesktopServices) and
+// starts detached programs.
+#pragma once
+
+#include "common/platform/Launcher.h"
+
+#include <QUrl>
+
+namespace brenvik {
+
+class LinuxLauncher final : public Launcher
+{
+public:
+    PlatformResult openDocument(const QString& pathOrUrl) override;
+    PlatformResult runCommandLine(const QString& commandLine) override;
+
+    // What openDocument opens: a text with a URL scheme of two or more
+    // letters is a URL; anything else is a file path, made absolute against
+    // the current folder. Invalid for an empty text.
+    static QUrl documentUrl(const QString& pathOrUrl);
+};
+
+} // namespace brenvik

@@ -1,0 +1,7 @@
+#include "common/platform/PlatformLog.h"
+
+namespace brenvik {
+
+Q_LOGGING_CATEGORY(lcPlatform, "brenvik.platform")
+
+} // namespace brenvik
