@@ -11,15 +11,18 @@ constexpr const char* EncodingName = "GB18030";
 
 } // namespace
 
+// Opening a converter costs more than converting a short text, and every
+// datagram is converted: each thread keeps one of each. Stateless converters
+// carry nothing from one call to the next.
 QByteArray AnsiText::encode(const QString& text)
 {
-    QStringEncoder encoder(EncodingName);
+    thread_local QStringEncoder encoder(EncodingName, QStringEncoder::Flag::Stateless);
     return encoder.encode(text);
 }
 
 QString AnsiText::decode(const QByteArray& bytes)
 {
-    QStringDecoder decoder(EncodingName);
+    thread_local QStringDecoder decoder(EncodingName, QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);
 }
 

@@ -1,0 +1,222 @@
+#include "client/ClientMessenger.h"
+
+#include "common/AnsiText.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "common/net/Envelope.h"
+
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcClientNet, "brenvik.client.net")
+
+namespace brenvik {
+
+namespace {
+
+constexpr int FirstTimePauseMs = 2'000;
+constexpr int LongestTimePauseMs = 30'000;
+
+} // namespace
+
+ClientMessenger::ClientMessenger(const RoomKeys& keys, const Clock& clock, std::function<QString()> nameSource,
+                                 std::function<bool()> isLocked, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_nameSource(std::move(nameSource))
+    , m_isLocked(std::move(isLocked))
+    , m_link(std::make_unique<SealedLink>(SealedLink::Role::Client, keys, clock))
+{
+    m_ipx.setLocalSocketNumber(11011);
+    m_ipx.setRemoteSocketNumber(11011);
+    m_ipx.OnReceiveData = [this](IPX* sender, const char* buffer, int length, const TSockAddrIPX& address,
+                                 int addressLength) {
+        receiveDatagram(sender, buffer, length, address, addressLength);
+    };
+    m_timeRetry.setSingleShot(true);
+    connect(&m_timeRetry, &QTimer::timeout, this, &ClientMessenger::askServerTime);
+}
+
+ClientMessenger::~ClientMessenger() = default;
+
+int ClientMessenger::statusReplyWaitLimitMs(const QTime& timeOfDay)
+{
+    return 200 * static_cast<int>(std::lround(DateTime::dayFraction(timeOfDay)));
+}
+
+void ClientMessenger::start()
+{
+    if (!enrolled() || m_started) {
+        return;
+    }
+    m_ownName = m_nameSource();
+    m_ipx.setRemoteNetworkNumber(QStringLiteral("0.0.0.0"));
+    m_ipx.setRemoteNodeNumber(QStringLiteral("ff.ff.ff.ff.ff.ff"));
+    m_ipx.Open();
+    m_started = true;
+    m_retryPauseMs = 0;
+    askServerTime();
+}
+
+void ClientMessenger::stop()
+{
+    if (!m_started) {
+        return;
+    }
+    m_timeRetry.stop();
+    if (m_link->synchronized()) {
+        try {
+            SendRequest(QStringLiteral("EndNow"));
+        } catch (const ESocketError&) {
+            // Leaving anyway.
+        }
+    }
+    m_started = false;
+    m_announcedOnce = false;
+    m_ipx.Close();
+}
+
+void ClientMessenger::askServerTime()
+{
+    if (!m_started) {
+        return;
+    }
+    try {
+        send(Envelope::broadcastText(m_ownName, m_link->newTimeRequestBody()));
+    } catch (const ESocketError& error) {
+        qCWarning(lcClientNet).noquote() << QStringLiteral("time request not sent: %1").arg(error.message());
+    }
+    // Ask again until Server answers: 2 s, 4 s, 8 s … up to 30 s apart.
+    m_retryPauseMs = m_retryPauseMs == 0 ? FirstTimePauseMs : std::min(2 * m_retryPauseMs, LongestTimePauseMs);
+    m_timeRetry.start(m_retryPauseMs);
+}
+
+void ClientMessenger::send(const QString& envelope)
+{
+    const QByteArray bytes = AnsiText::encode(envelope);
+    if (bytes.size() > Envelope::MaxBytes) {
+        throw ESocketError(IPX::ErrorText(10040), 10040);
+    }
+    const QByteArray datagram = m_link->seal(bytes);
+    if (datagram.isEmpty()) {
+        throw ESocketError(IPX::ErrorText(10039), 10039);
+    }
+    m_ipx.setAllowSendBroadcast(true);
+    m_ipx.SendBufferOrRaise(datagram.constData(), static_cast<int>(datagram.size()));
+}
+
+void ClientMessenger::Announce()
+{
+    m_ownName = m_nameSource();
+    SendRequest(QStringLiteral("StartNow"));
+}
+
+void ClientMessenger::SendRequest(const QString& text)
+{
+    send(Envelope::broadcastText(m_ownName, text));
+}
+
+void ClientMessenger::SendTo(const QString& target, const QString& body)
+{
+    send(Envelope::addressedText(m_ownName, target, body));
+}
+
+void ClientMessenger::Reply(const QString& target, const QStringList& lines)
+{
+    SendTo(target, Envelope::joinLines(QStringList{Envelope::commandTag()} + lines));
+}
+
+void ClientMessenger::ShortReply(const QString& target, const QString& text)
+{
+    Reply(target, {QStringLiteral("回复!!"), text});
+}
+
+void ClientMessenger::receiveDatagram(IPX* /*Sender*/, const char* Buffer, int BufferLength,
+                                      const TSockAddrIPX& /*SockAddr*/, int /*SockAddrLen*/)
+{
+    try {
+        const SealedLink::Result result = m_link->open(Buffer, BufferLength, m_received);
+        if (result == SealedLink::Result::TimeAnswer) {
+            m_timeRetry.stop();
+            m_retryPauseMs = 0;
+            if (!m_announcedOnce) {
+                m_announcedOnce = true;
+                Announce();
+                Q_EMIT synchronized();
+            }
+            return;
+        }
+        if (result != SealedLink::Result::Deliver) {
+            if (m_link->needsResync() && !m_timeRetry.isActive()) {
+                askServerTime();
+            }
+            return;
+        }
+        const QByteArray envelope = std::move(m_received.plaintext);
+        receiveEnvelope(envelope.constData(), static_cast<int>(envelope.size()));
+    } catch (const std::exception& error) {
+        qCWarning(lcClientNet) << "datagram handling failed:" << error.what();
+    }
+}
+
+void ClientMessenger::receiveEnvelope(const char* data, int length)
+{
+    const QStringList lines = Envelope::splitLines(Envelope::decode(data, length, false));
+    if (lines.size() < 3) {
+        return;
+    }
+    const QString& sender = lines.at(0);
+    if (sender == m_ownName) {
+        return;
+    }
+    if (lines.at(2).contains(QStringLiteral("StartNow"))) {
+        if (!m_peerList.contains(sender)) {
+            m_peerList.append(sender);
+            Q_EMIT peersChanged();
+            Announce();
+        }
+        return;
+    }
+    if (lines.at(2).contains(QStringLiteral("EndNow"))) {
+        if (m_peerList.removeOne(sender)) {
+            Q_EMIT peersChanged();
+        }
+        return;
+    }
+    if (lines.at(1) == Envelope::kindBroadcast()) {
+        const QString body = lines.mid(2).join(QStringLiteral("\r\n"));
+        if (body.contains(QStringLiteral("命令：返回状态"))) {
+            const int limit = statusReplyWaitLimitMs(m_clock.now().time());
+            const int wait = limit > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(limit)) : 0;
+            if (wait == 0) {
+                sendStatusReply(sender);
+            } else {
+                // Replies of a whole room are spread out this way; the wait
+                // holds up nothing else.
+                QTimer::singleShot(wait, this, [this, sender] { sendStatusReply(sender); });
+            }
+        } else if (body.contains(QStringLiteral("快快返回你们的状态和位置.。"))) {
+            Reply(sender, {QStringLiteral("执行：返回结果!!"), m_ownName,
+                           m_isLocked() ? QStringLiteral("锁定") : QStringLiteral("正常")});
+        }
+        return;
+    }
+    if (lines.at(1) == Envelope::kindAddressed()) {
+        if (lines.at(2) == m_ownName) {
+            Q_EMIT commandReceived(sender, lines.mid(3));
+        }
+    }
+}
+
+void ClientMessenger::sendStatusReply(const QString& sender)
+{
+    try {
+        Reply(sender, {QStringLiteral("执行：返回状态!!"), m_isLocked() ? QStringLiteral("锁定") : QStringLiteral("正常")});
+    } catch (const ESocketError& error) {
+        qCWarning(lcClientNet).noquote() << QStringLiteral("status reply not sent: %1").arg(error.message());
+    }
+}
+
+} // namespace brenvik

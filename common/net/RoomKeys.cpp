@@ -1,0 +1,192 @@
+#include "common/net/RoomKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sodium.h>
+
+#include <cstring>
+
+namespace brenvik {
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr qint64 MaxKeyFileBytes = 4096;
+
+bool ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+template<size_t N>
+bool decodeInto(const QByteArray& base64, std::array<unsigned char, N>& out)
+{
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != static_cast<qsizetype>(N)) {
+        return false;
+    }
+    std::memcpy(out.data(), decoded.decoded.constData(), N);
+    return true;
+}
+
+template<size_t N>
+QByteArray encode(const std::array<unsigned char, N>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(N)).toBase64();
+}
+
+QString writeKeyFile(const QString& filePath, const QByteArray& content)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("无法写入密钥文件 %1：%2").arg(QDir::toNativeSeparators(filePath), file.errorString());
+    }
+    file.setPermissions(OwnerOnly);
+    file.write(content);
+    if (!file.commit()) {
+        return QStringLiteral("无法写入密钥文件 %1：%2").arg(QDir::toNativeSeparators(filePath), file.errorString());
+    }
+    return {};
+}
+
+} // namespace
+
+RoomKeys::~RoomKeys()
+{
+    sodium_memzero(m_room.data(), m_room.size());
+    sodium_memzero(m_secret.data(), m_secret.size());
+}
+
+RoomKeys RoomKeys::generate()
+{
+    ensureSodium();
+    RoomKeys keys;
+    crypto_aead_xchacha20poly1305_ietf_keygen(keys.m_room.data());
+    crypto_sign_keypair(keys.m_public.data(), keys.m_secret.data());
+    keys.m_hasRoom = true;
+    keys.m_hasSecret = true;
+    return keys;
+}
+
+RoomKeys::Loaded RoomKeys::load(const QString& filePath)
+{
+    ensureSodium();
+    const QString shown = QDir::toNativeSeparators(filePath);
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {std::nullopt, QStringLiteral("无法读取密钥文件 %1：%2").arg(shown, file.errorString())};
+    }
+    const QByteArray content = file.read(MaxKeyFileBytes + 1);
+    if (content.size() > MaxKeyFileBytes) {
+        return {std::nullopt, QStringLiteral("密钥文件 %1 格式不对").arg(shown)};
+    }
+
+    RoomKeys keys;
+    bool hasRoom = false;
+    bool hasSign = false;
+    bool hasPublic = false;
+    bool hasServer = false;
+    std::array<unsigned char, PublicKeySize> ownPublic{};
+    for (const QByteArray& rawLine : content.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0) {
+            return {std::nullopt, QStringLiteral("密钥文件 %1 格式不对").arg(shown)};
+        }
+        const QByteArray name = line.left(space);
+        const QByteArray value = line.mid(space + 1).trimmed();
+        bool ok = true;
+        if (name == "room") {
+            ok = decodeInto(value, keys.m_room);
+            hasRoom = ok;
+        } else if (name == "sign") {
+            ok = decodeInto(value, keys.m_secret);
+            hasSign = ok;
+        } else if (name == "public") {
+            ok = decodeInto(value, ownPublic);
+            hasPublic = ok;
+        } else if (name == "server") {
+            ok = decodeInto(value, keys.m_public);
+            hasServer = ok;
+        }
+        if (!ok) {
+            return {std::nullopt, QStringLiteral("密钥文件 %1 中 %2 的值不对").arg(shown, QString::fromLatin1(name))};
+        }
+    }
+    if (!hasRoom) {
+        return {std::nullopt, QStringLiteral("密钥文件 %1 中没有 room").arg(shown)};
+    }
+    keys.m_hasRoom = true;
+    if (hasSign) {
+        // The secret key carries its public half; a file whose two halves
+        // disagree was put together wrongly.
+        std::array<unsigned char, PublicKeySize> derived{};
+        crypto_sign_ed25519_sk_to_pk(derived.data(), keys.m_secret.data());
+        if (hasPublic && derived != ownPublic) {
+            return {std::nullopt, QStringLiteral("密钥文件 %1 中 sign 和 public 不配套").arg(shown)};
+        }
+        keys.m_public = derived;
+        keys.m_hasSecret = true;
+    } else if (!hasServer) {
+        return {std::nullopt, QStringLiteral("密钥文件 %1 中没有 server").arg(shown)};
+    }
+    return {keys, {}};
+}
+
+RoomKeys::Loaded RoomKeys::loadOrCreateServerKeys(const QString& dataFolder)
+{
+    const QString path = QDir(dataFolder).filePath(fileName());
+    if (QFileInfo::exists(path)) {
+        Loaded loaded = load(path);
+        if (loaded.keys && !loaded.keys->canSign()) {
+            return {std::nullopt,
+                    QStringLiteral("密钥文件 %1 是客户端的登记文件，不是服务器的密钥").arg(QDir::toNativeSeparators(path))};
+        }
+        return loaded;
+    }
+    RoomKeys keys = generate();
+    if (const QString error = keys.saveServerKeys(path); !error.isEmpty()) {
+        return {std::nullopt, error};
+    }
+    return {keys, {}};
+}
+
+QString RoomKeys::importEnrolment(const QString& enrolmentFile, const QString& dataFolder)
+{
+    const Loaded loaded = load(enrolmentFile);
+    if (!loaded.keys) {
+        return loaded.error;
+    }
+    // Only the room key and the public key travel to a client, even when
+    // somebody hands over Server's own key file.
+    return loaded.keys->saveEnrolment(QDir(dataFolder).filePath(fileName()));
+}
+
+QString RoomKeys::saveServerKeys(const QString& filePath) const
+{
+    if (!m_hasRoom || !m_hasSecret) {
+        return QStringLiteral("没有服务器密钥可写");
+    }
+    const QByteArray content = "room " + encode(m_room) + "\nsign " + encode(m_secret) + "\npublic "
+                             + encode(m_public) + "\n";
+    return writeKeyFile(filePath, content);
+}
+
+QString RoomKeys::saveEnrolment(const QString& filePath) const
+{
+    if (!m_hasRoom) {
+        return QStringLiteral("没有密钥可写");
+    }
+    const QByteArray content = "room " + encode(m_room) + "\nserver " + encode(m_public) + "\n";
+    return writeKeyFile(filePath, content);
+}
+
+} // namespace brenvik

@@ -1,0 +1,310 @@
+#include "common/net/SealedLink.h"
+
+#include "common/AnsiText.h"
+#include "common/Clock.h"
+#include "common/net/Envelope.h"
+
+#include <QLoggingCategory>
+
+#include <sodium.h>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcSeal, "brenvik.net.seal")
+
+namespace brenvik {
+
+namespace {
+
+constexpr int MaxHeadLines = 5;
+constexpr qint64 LogEveryMs = 60'000;
+constexpr int MaxRateEntries = 4096;
+
+// The first lines of an envelope, as views into its bytes, split as
+// Envelope::splitLines splits text. Returns how many were found (at most max;
+// max + 1 means there are more).
+int headLines(const QByteArray& bytes, QByteArrayView* lines, int max)
+{
+    int count = 0;
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    const char* data = bytes.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n') {
+            continue;
+        }
+        if (count == max) {
+            return max + 1;
+        }
+        lines[count++] = QByteArrayView(data + start, i - start);
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < size) {
+        if (count == max) {
+            return max + 1;
+        }
+        lines[count++] = QByteArrayView(data + start, size - start);
+    }
+    return count;
+}
+
+bool isLowerHex(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QByteArray& messageCommandBytes()
+{
+    static const QByteArray bytes = AnsiText::encode(QStringLiteral("命令：新消息!!"));
+    return bytes;
+}
+
+// "TIME?" + 32 hex digits in a kind "B" envelope.
+bool isTimeRequest(const QByteArrayView* lines, int count)
+{
+    return count >= 3 && lines[1] == "B" && lines[2].size() == 5 + SealedLink::ChallengeHexDigits
+        && lines[2].startsWith("TIME?") && isLowerHex(lines[2].sliced(5));
+}
+
+bool isTimeAnswer(const QByteArrayView* lines, int count)
+{
+    return count >= 4 && lines[1] == "M" && lines[3].startsWith("TIME!");
+}
+
+} // namespace
+
+SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock)
+    : m_role(role)
+    , m_keys(keys)
+    , m_clock(clock)
+{
+    if (sodium_init() < 0) {
+        qCCritical(lcSeal) << "libsodium cannot start: no datagram will be sealed or opened";
+        m_keys = RoomKeys();
+    }
+    if (m_role == Role::Server) {
+        m_floorMs = wallClockMs();
+    }
+}
+
+qint64 SealedLink::wallClockMs() const
+{
+    return m_clock.now().toMSecsSinceEpoch();
+}
+
+std::optional<qint64> SealedLink::serverTimeMs() const
+{
+    if (m_role == Role::Server) {
+        return wallClockMs();
+    }
+    if (m_offsetMs) {
+        return m_clock.monotonicMs() + *m_offsetMs;
+    }
+    return std::nullopt;
+}
+
+QByteArray SealedLink::seal(QByteArrayView envelope)
+{
+    if (!m_keys.valid() || envelope.size() > Envelope::MaxBytes) {
+        return {};
+    }
+    const qint64 stamp = serverTimeMs().value_or(wallClockMs());
+    return Seal::seal(m_keys, envelope, stamp, m_role == Role::Server);
+}
+
+SealedLink::Result SealedLink::drop(Drop reason, Received& out)
+{
+    out.drop = reason;
+    if (reason == Drop::Count) {
+        return Result::Dropped; // not worth counting: traffic meant for others
+    }
+    const auto index = static_cast<size_t>(reason);
+    ++m_drops[index];
+    const qint64 now = m_clock.monotonicMs();
+    if (m_drops[index] == 1 || now - m_lastLogMs[index] >= LogEveryMs) {
+        m_lastLogMs[index] = now;
+        qCInfo(lcSeal).noquote() << QStringLiteral("datagram dropped (%1); %2 so far for this reason")
+                                        .arg(QLatin1String(dropName(reason)))
+                                        .arg(m_drops[index]);
+    }
+    return Result::Dropped;
+}
+
+quint64 SealedLink::droppedTotal() const
+{
+    quint64 total = 0;
+    for (const quint64 count : m_drops) {
+        total += count;
+    }
+    return total;
+}
+
+const char* SealedLink::dropName(Drop reason)
+{
+    switch (reason) {
+    case Drop::Format: return "length or magic";
+    case Drop::KeyId: return "key id";
+    case Drop::Decryption: return "decryption";
+    case Drop::BadSignature: return "bad signature";
+    case Drop::Unsigned: return "unsigned";
+    case Drop::Time: return "time window";
+    case Drop::Replay: return "replay";
+    case Drop::TooManyTimeRequests: return "too many time requests";
+    case Drop::Count: break;
+    }
+    return "other";
+}
+
+bool SealedLink::unsignedAllowed(const QByteArray& plaintext) const
+{
+    QByteArrayView lines[MaxHeadLines];
+    const int count = headLines(plaintext, lines, MaxHeadLines);
+    if (count == 3 && lines[1] == "B" && (lines[2] == "StartNow" || lines[2] == "EndNow")) {
+        return true;
+    }
+    return count >= 5 && lines[1] == "M" && lines[4] == messageCommandBytes();
+}
+
+SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
+{
+    out.signedByServer = false;
+    out.timestampMs = 0;
+    out.drop = Drop::Count;
+    out.requester.clear();
+    out.challenge.clear();
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    Seal::Header header;
+    switch (Seal::open(m_keys, bytes, length, header, out.plaintext)) {
+    case Seal::Status::Format: return drop(Drop::Format, out);
+    case Seal::Status::KeyId: return drop(Drop::KeyId, out);
+    case Seal::Status::Decryption: return drop(Drop::Decryption, out);
+    case Seal::Status::Ok: break;
+    }
+    out.timestampMs = header.timestampMs;
+
+    QByteArrayView lines[MaxHeadLines];
+    const int count = headLines(out.plaintext, lines, MaxHeadLines);
+
+    if (m_role != Role::Server && isTimeRequest(lines, count)) {
+        return drop(Drop::Count, out); // another Client asking Server the time
+    }
+
+    // Who must have signed. Server and Listeners take sealed datagrams from
+    // anybody enrolled, except that a time answer must come from Server.
+    const bool timeAnswer = m_role != Role::Server && isTimeAnswer(lines, count);
+    if (m_role == Role::Client || timeAnswer) {
+        if (header.hasSignature()) {
+            if (!Seal::verifySignature(m_keys, bytes, length)) {
+                return drop(Drop::BadSignature, out);
+            }
+            out.signedByServer = true;
+        } else if (timeAnswer || !unsignedAllowed(out.plaintext)) {
+            return drop(Drop::Unsigned, out);
+        }
+    }
+
+    if (m_role == Role::Server && isTimeRequest(lines, count)) {
+        // Exempt from the time window: the asker does not know the time yet.
+        if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs)) {
+            return drop(Drop::Replay, out);
+        }
+        if (!allowTimeAnswerTo(lines[0].toByteArray())) {
+            return drop(Drop::TooManyTimeRequests, out);
+        }
+        out.requester = lines[0].toByteArray();
+        out.challenge = lines[2].sliced(5).toByteArray();
+        return Result::TimeRequest;
+    }
+    if (m_role == Role::Server && isTimeAnswer(lines, count)) {
+        return drop(Drop::Count, out); // another Server's answer to a Client
+    }
+    if (timeAnswer) {
+        // Fresh because it carries the challenge just sent; answers to other
+        // computers' challenges are not ours.
+        if (!acceptTimeAnswer(lines[3].toByteArray())) {
+            return drop(Drop::Count, out);
+        }
+        m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs);
+        return Result::TimeAnswer;
+    }
+    const std::optional<qint64> now = serverTimeMs();
+    if (!now || std::llabs(header.timestampMs - *now) > WindowMs || header.timestampMs < m_floorMs) {
+        if (now && out.signedByServer) {
+            m_needsResync = true;
+        }
+        return drop(Drop::Time, out);
+    }
+    std::optional<qint64> evicted;
+    if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs, &evicted)) {
+        return drop(Drop::Replay, out);
+    }
+    if (evicted) {
+        // The cache is full: what it forgot must not be accepted again.
+        m_floorMs = std::max(m_floorMs, *evicted + 1);
+    }
+    return Result::Deliver;
+}
+
+bool SealedLink::allowTimeAnswerTo(const QByteArray& requester)
+{
+    const qint64 now = m_clock.monotonicMs();
+    if (m_timeRequests.size() > MaxRateEntries) {
+        for (auto it = m_timeRequests.begin(); it != m_timeRequests.end();) {
+            it = now - it->startMs >= 1000 ? m_timeRequests.erase(it) : std::next(it);
+        }
+        if (m_timeRequests.size() > MaxRateEntries) {
+            return false;
+        }
+    }
+    RateWindow& window = m_timeRequests[requester];
+    if (now - window.startMs >= 1000) {
+        window.startMs = now;
+        window.count = 0;
+    }
+    return ++window.count <= TimeAnswersPerSecond;
+}
+
+QString SealedLink::newTimeRequestBody()
+{
+    unsigned char random[ChallengeHexDigits / 2];
+    randombytes_buf(random, sizeof random);
+    m_challenge = QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
+    return QStringLiteral("TIME?") + QString::fromLatin1(m_challenge);
+}
+
+bool SealedLink::acceptTimeAnswer(const QByteArray& line)
+{
+    // "TIME!" + challenge + ":" + Server time in ms
+    if (m_challenge.isEmpty() || line.size() < 5 + ChallengeHexDigits + 2
+        || line.mid(5, ChallengeHexDigits) != m_challenge || line.at(5 + ChallengeHexDigits) != ':') {
+        return false;
+    }
+    bool ok = false;
+    const qint64 serverMs = line.mid(5 + ChallengeHexDigits + 1).toLongLong(&ok);
+    if (!ok || serverMs <= 0) {
+        return false;
+    }
+    m_offsetMs = serverMs - m_clock.monotonicMs();
+    m_floorMs = serverMs;
+    m_challenge.clear();
+    m_needsResync = false;
+    return true;
+}
+
+QString SealedLink::timeAnswerBody(const QByteArray& challenge) const
+{
+    return QStringLiteral("TIME!") + QString::fromLatin1(challenge) + u':' + QString::number(wallClockMs())
+         + QStringLiteral("\r\n");
+}
+
+} // namespace brenvik

@@ -1,0 +1,137 @@
+// Sealing and opening the datagrams of one program, with the checks that
+// need a clock and a memory: the time window, the replay cache, who must have
+// signed, and the time handshake by which Clients learn Server's time.
+//
+//  - Server signs everything it sends and accepts unsigned datagrams. Its
+//    estimate of Server time is its own clock; its floor is its start.
+//  - A Client accepts a datagram only when the enrolled Server signed it,
+//    except the announcements "StartNow" / "EndNow" and the message command
+//    "命令：新消息!!", which other Clients send unsigned. Its estimate of
+//    Server time is a monotonic clock plus the offset learnt with
+//    "TIME?" / "TIME!"; until then it accepts nothing but that answer.
+//  - A Listener (Urlog) accepts unsigned datagrams and learns Server time as
+//    a Client does.
+//
+// Checks, in this order, dropping at the first failure: length and magic,
+// key id, decryption, signature (where required), time window (|timestamp −
+// Server time| ≤ 120 s, and not before the floor), replay. Drops are counted
+// and logged per reason and never answered. Works on bytes, never on a socket.
+#pragma once
+
+#include "common/net/ReplayCache.h"
+#include "common/net/RoomKeys.h"
+#include "common/net/Seal.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace brenvik {
+
+class Clock;
+
+class SealedLink
+{
+public:
+    enum class Role { Server, Client, Listener };
+
+    enum class Drop {
+        Format,
+        KeyId,
+        Decryption,
+        BadSignature,
+        Unsigned,
+        Time,
+        Replay,
+        TooManyTimeRequests,
+        Count
+    };
+
+    enum class Result {
+        Dropped,
+        Deliver,     // an envelope for the program's handlers
+        TimeRequest, // Server: a "TIME?" to answer (see timeAnswerBody)
+        TimeAnswer,  // Client, Listener: Server's time is known now
+    };
+
+    struct Received
+    {
+        QByteArray plaintext;  // the envelope's bytes
+        bool signedByServer = false;
+        qint64 timestampMs = 0;
+        Drop drop = Drop::Count; // when dropped
+        QByteArray requester;    // TimeRequest: the asking computer's name (bytes)
+        QByteArray challenge;    // TimeRequest: the 32 hex digits
+    };
+
+    static constexpr qint64 WindowMs = 120'000;
+    static constexpr int ChallengeHexDigits = 32;
+    // Time answers a Server gives one computer per second.
+    static constexpr int TimeAnswersPerSecond = 3;
+
+    SealedLink(Role role, const RoomKeys& keys, const Clock& clock);
+
+    Role role() const { return m_role; }
+    bool enrolled() const { return m_keys.valid(); }
+    const RoomKeys& keys() const { return m_keys; }
+
+    // The datagram for an envelope, stamped with the estimate of Server time
+    // (a Client's own clock until it knows better) and signed by Server.
+    // Empty when there are no keys or the envelope exceeds Envelope::MaxBytes.
+    QByteArray seal(QByteArrayView envelope);
+
+    Result open(const char* data, int length, Received& out);
+
+    // Server time in ms since 1970 as this program estimates it; nothing
+    // while a Client or Listener has not learnt it yet.
+    std::optional<qint64> serverTimeMs() const;
+    bool synchronized() const { return m_role == Role::Server || m_offsetMs.has_value(); }
+    qint64 floorMs() const { return m_floorMs; }
+
+    // Client, Listener: the body of a new "TIME?" request (its challenge is
+    // remembered; only the answer to the latest request counts).
+    QString newTimeRequestBody();
+    // True after a signed datagram was dropped for its time: the owner asks
+    // for Server time again (and this resets when the answer comes).
+    bool needsResync() const { return m_needsResync; }
+
+    // Server: the one-line body that answers a challenge.
+    QString timeAnswerBody(const QByteArray& challenge) const;
+
+    quint64 dropped(Drop reason) const { return m_drops[static_cast<size_t>(reason)]; }
+    quint64 droppedTotal() const;
+    static const char* dropName(Drop reason);
+
+    // For tests: a restarted Server starts with its floor at its start time.
+    void setFloorMs(qint64 floor) { m_floorMs = floor; }
+
+private:
+    Result drop(Drop reason, Received& out);
+    bool unsignedAllowed(const QByteArray& plaintext) const;
+    bool acceptTimeAnswer(const QByteArray& plaintext);
+    bool allowTimeAnswerTo(const QByteArray& requester);
+    qint64 wallClockMs() const;
+
+    Role m_role;
+    RoomKeys m_keys;
+    const Clock& m_clock;
+    ReplayCache m_replay;
+    qint64 m_floorMs = 0;
+    std::optional<qint64> m_offsetMs; // Server time − monotonic clock
+    QByteArray m_challenge;
+    bool m_needsResync = false;
+    std::array<quint64, static_cast<size_t>(Drop::Count)> m_drops{};
+    std::array<qint64, static_cast<size_t>(Drop::Count)> m_lastLogMs{};
+
+    struct RateWindow
+    {
+        qint64 startMs = 0;
+        int count = 0;
+    };
+    QHash<QByteArray, RateWindow> m_timeRequests;
+};
+
+} // namespace brenvik

@@ -1,0 +1,361 @@
+#include "server/shell/ServerMain.h"
+
+#include "common/AnsiText.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "common/dialogs/Dialogs.h"
+#include "common/net/Envelope.h"
+#include "common/platform/HostName.h"
+#include "common/platform/SoundPlayer.h"
+#include "server/members/ClientHistoryFile.h"
+#include "server/room/ComputerList.h"
+#include "server/shell/ClientRequestHandler.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcServerNet, "brenvik.server.net")
+
+namespace brenvik {
+
+namespace {
+
+QString openFailedText()
+{
+    return QStringLiteral("初始化IPX协议出错,请确认您的网络中是否安装了 IPX/SPX 兼容协议, 具体出错信息为:");
+}
+
+QString closeFailedText()
+{
+    return QStringLiteral("关闭IPX协议对话出错,请确认您的网络中是否安装了 IPX/SPX 兼容协议, 具体出错信息为:");
+}
+
+// Blanks and control characters off both ends.
+QString trimmedRequest(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= u' ') {
+        ++start;
+    }
+    while (end > start && text.at(end - 1).unicode() <= u' ') {
+        --end;
+    }
+    return text.mid(start, end - start);
+}
+
+// The mode line of "命令：上机了" for a session type; empty for a type that
+// has none.
+QString modeForSessionType(const QString& sessionType)
+{
+    if (sessionType == QStringLiteral("通宵") || sessionType == QStringLiteral("无限制")) {
+        return QStringLiteral("nolim");
+    }
+    if (sessionType == QStringLiteral("普通")) {
+        return QStringLiteral("game");
+    }
+    if (sessionType == QStringLiteral("上网")) {
+        return QStringLiteral("net");
+    }
+    return {};
+}
+
+} // namespace
+
+ServerMain::ServerMain(Services services, ComputerList& computers, const RoomKeys::Loaded& keys, QString dataFolder,
+                       QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_computers(computers)
+    , m_dataFolder(std::move(dataFolder))
+    , m_keyError(keys.error)
+    , m_link(std::make_unique<SealedLink>(SealedLink::Role::Server, keys.keys.value_or(RoomKeys()), services.clock))
+{
+    setSettings(m_settings);
+    m_ipx.OnReceiveData = [this](IPX* sender, const char* buffer, int length, const TSockAddrIPX& address,
+                                 int addressLength) {
+        IPX1ReceiveData(sender, buffer, length, address, addressLength);
+    };
+}
+
+ServerMain::~ServerMain() = default;
+
+void ServerMain::setSettings(const ServerSettings& settings)
+{
+    m_settings = settings;
+    m_ipx.setLocalSocketNumber(settings.localPort);
+    m_ipx.setRemoteSocketNumber(settings.remotePort);
+    m_ipx.setBroadcastAddress(settings.broadcastAddress);
+}
+
+void ServerMain::Announce()
+{
+    m_computerName = m_nameOverride.isEmpty() ? m_services.hostName.hostName() : m_nameOverride;
+    if (!m_opened) {
+        m_ipx.setRemoteNetworkNumber(QStringLiteral("0.0.0.0"));
+        m_ipx.setRemoteNodeNumber(QStringLiteral("ff.ff.ff.ff.ff.ff"));
+        m_opened = true;
+        try {
+            if (!m_link->enrolled()) {
+                // Without its keys Server could neither seal nor open anything.
+                throw ESocketError(m_keyError.isEmpty() ? QStringLiteral("没有房间密钥") : m_keyError, 0);
+            }
+            m_ipx.Open();
+        } catch (const ESocketError& error) {
+            m_services.dialogs.message(openFailedText() + error.message(), QStringLiteral("网络协议错误"),
+                                       Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+            return;
+        }
+    }
+    BroadcastToAll(QStringLiteral("StartNow"));
+}
+
+void ServerMain::Withdraw()
+{
+    BroadcastToAll(QStringLiteral("EndNow"));
+    if (!m_opened) {
+        return;
+    }
+    m_opened = false;
+    try {
+        m_ipx.Close();
+    } catch (const ESocketError& error) {
+        m_services.dialogs.message(closeFailedText() + error.message(), QStringLiteral("网络协议错误"),
+                                   Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    }
+}
+
+void ServerMain::sendEnvelope(const QString& text)
+{
+    try {
+        m_ipx.setAllowSendBroadcast(true);
+    } catch (const ESocketError&) {
+        // The send below reports nothing either.
+    }
+    const QByteArray bytes = AnsiText::encode(text);
+    if (bytes.size() > Envelope::MaxBytes) {
+        qCWarning(lcServerNet).noquote()
+            << QStringLiteral("not sent: %1 bytes is more than one datagram carries").arg(bytes.size());
+        return;
+    }
+    const QByteArray datagram = m_link->seal(bytes);
+    if (!datagram.isEmpty()) {
+        m_ipx.SendBuffer(datagram.constData(), static_cast<int>(datagram.size()));
+    }
+}
+
+void ServerMain::BroadcastToAll(const QString& text)
+{
+    sendEnvelope(Envelope::broadcastText(m_computerName, text));
+}
+
+void ServerMain::SendAddressed(const QString& target, const QString& body)
+{
+    sendEnvelope(Envelope::addressedText(m_computerName, target, body));
+}
+
+void ServerMain::sendCommand(const QString& target, const QStringList& lines)
+{
+    SendAddressed(target, Envelope::joinLines(QStringList{Envelope::commandTag()} + lines));
+}
+
+void ServerMain::sendErrorReply(const QString& target, const QString& text)
+{
+    sendCommand(target, {QStringLiteral("error"), text});
+}
+
+void ServerMain::IPX1ReceiveData(IPX* /*Sender*/, const char* Buffer, int BufferLength,
+                                 const TSockAddrIPX& /*SockAddr*/, int /*SockAddrLen*/)
+{
+    try {
+        switch (m_link->open(Buffer, BufferLength, m_received)) {
+        case SealedLink::Result::Dropped:
+        case SealedLink::Result::TimeAnswer:
+            return;
+        case SealedLink::Result::TimeRequest:
+            answerTimeRequest(m_received);
+            return;
+        case SealedLink::Result::Deliver:
+            break;
+        }
+        // Handlers may open modal windows, during which further datagrams
+        // arrive and reuse m_received.
+        const QByteArray envelope = std::move(m_received.plaintext);
+        receiveEnvelope(envelope.constData(), static_cast<int>(envelope.size()));
+    } catch (const std::exception& error) {
+        qCWarning(lcServerNet) << "datagram handling failed:" << error.what();
+    }
+}
+
+void ServerMain::answerTimeRequest(const SealedLink::Received& request)
+{
+    const QString requester = AnsiText::decode(request.requester);
+    SendAddressed(requester, m_link->timeAnswerBody(request.challenge));
+}
+
+void ServerMain::receiveEnvelope(const char* data, int length)
+{
+    const QString text = Envelope::decode(data, length, true);
+    const QStringList lines = Envelope::splitLines(text);
+    if (lines.size() < 3) {
+        return;
+    }
+    const QString& sender = lines.at(0);
+    if (sender == m_computerName) {
+        return;
+    }
+    if (lines.at(2) == QStringLiteral("StartNow")) {
+        if (!m_peerList.contains(sender)) {
+            m_peerList.append(sender);
+            Q_EMIT peerListChanged();
+            refreshComputerList();
+            Announce();
+        }
+        return;
+    }
+    if (lines.at(2) == QStringLiteral("EndNow")) {
+        if (m_peerList.removeOne(sender)) {
+            Q_EMIT peerListChanged();
+            refreshComputerList();
+        }
+        return;
+    }
+    if (lines.at(1) == Envelope::kindBroadcast()) {
+        handleClientRequest(sender, Envelope::joinLines(lines.mid(2)));
+        return;
+    }
+    if (lines.at(1) == Envelope::kindAddressed()) {
+        if (lines.at(2) == m_computerName) {
+            handleReply(sender, lines.mid(3));
+        }
+    }
+}
+
+void ServerMain::refreshComputerList()
+{
+    m_computers.beginUpdate();
+    for (int i = 0; i < m_computers.count(); ++i) {
+        ComputerEntry& row = m_computers.at(i);
+        if (row.state == ComputerState::Normal) {
+            m_computers.setState(row, ComputerState::Unreachable);
+        }
+    }
+    for (const QString& name : std::as_const(m_peerList)) {
+        if (ComputerEntry* row = m_computers.find(name)) {
+            m_computers.setState(*row, ComputerState::Normal);
+        } else {
+            m_computers.add(name);
+        }
+    }
+    m_computers.endUpdate();
+    Q_EMIT statusText(1, QStringLiteral("有") + QString::number(m_computers.count()) + QStringLiteral("台计算机在网上"));
+}
+
+void ServerMain::handleReply(const QString& sender, const QStringList& body)
+{
+    ComputerEntry* row = m_computers.find(sender);
+    if (row == nullptr) {
+        m_computers.add(sender);
+        return;
+    }
+    if (body.size() < 2) {
+        return;
+    }
+    const QString& reply = body.at(1);
+    if (reply == QStringLiteral("执行：返回状态!!")) {
+        const bool locked = body.size() > 2 && body.at(2) == QStringLiteral("锁定");
+        m_computers.setState(*row, locked ? ComputerState::Locked : ComputerState::Normal);
+    } else if (reply == QStringLiteral("执行：返回资源情况!!") || reply == QStringLiteral("执行：返回系统信息!!")) {
+        Q_EMIT informationReceived(sender, body.mid(2).join(u'\n'));
+    } else if (reply == QStringLiteral("命令：新消息!!")) {
+        m_services.sound.playAndWait(QDir(m_dataFolder).filePath(QStringLiteral("MsgSound.wav")));
+        const QString entry = QStringLiteral("发件人：") + sender + QStringLiteral("    发送时间：")
+                            + DateTime::dateTimeText(m_services.clock.now()) + u'\n' + QString(44, u'-') + u'\n'
+                            + body.mid(2).join(u'\n');
+        Q_EMIT inboxMessage(entry);
+        Q_EMIT bringToFront();
+    } else if (reply == QStringLiteral("执行：返回任务列表!!")) {
+        Q_EMIT bringToFront();
+        Q_EMIT taskListReceived(sender, body.mid(2));
+    } else if (reply == QStringLiteral("执行：结束指定任务!!")) {
+        Q_EMIT bringToFront();
+        m_services.dialogs.inform(body.mid(2).join(u'\n'), QStringLiteral("Mimbo向您报告"),
+                                  Dialogs::Icon::Information);
+    }
+}
+
+void ServerMain::handleClientRequest(const QString& sender, const QString& rawBody)
+{
+    try {
+        const QString body = trimmedRequest(rawBody);
+        if (body.startsWith(QStringLiteral("上机记录"))) {
+            ClientHistoryFile history(QDir(m_dataFolder).filePath(ClientHistoryFile::fileName()));
+            history.append(m_services.clock.now(), body.mid(4), sender);
+        } else if (body == QStringLiteral("down")) {
+            if (m_requestHandler) {
+                m_requestHandler->checkoutRequested(sender);
+            }
+        } else if (body == QStringLiteral("cton")) {
+            if (m_requestHandler) {
+                m_requestHandler->changeToInternetRequested(sender);
+            }
+        } else if (body == QStringLiteral("??")) {
+            if (m_requestHandler) {
+                m_requestHandler->billRequested(sender);
+            }
+        } else if (body.startsWith(QStringLiteral("up"))) {
+            if (m_requestHandler) {
+                const QString rest = body.mid(3);
+                const qsizetype tilde = rest.indexOf(u'~');
+                m_requestHandler->memberLogOnRequested(sender, body.mid(2, 1), tilde < 0 ? rest : rest.left(tilde),
+                                                       tilde < 0 ? QString() : rest.mid(tilde + 1));
+            }
+        } else if (body == QStringLiteral("又一个服务器版本进来了。")) {
+            m_services.dialogs.message(QStringLiteral("监测到另外一个服务器版本，在\"") + sender
+                                           + QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
+                                       QStringLiteral("请注意"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+        } else if (body == QStringLiteral("我在计费吗?")) {
+            answerSessionQuestion(sender);
+        } else if (body.startsWith(QStringLiteral("cpas"))) {
+            if (m_requestHandler) {
+                const QString rest = body.mid(4);
+                const qsizetype tilde = rest.indexOf(u'~');
+                m_requestHandler->cardPasswordChangeRequested(
+                    sender, (tilde < 0 ? rest : rest.left(tilde)).trimmed(),
+                    tilde < 0 ? QString() : rest.mid(tilde + 1));
+            }
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcServerNet) << "client request failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcServerNet) << "client request failed";
+    }
+}
+
+void ServerMain::answerSessionQuestion(const QString& sender)
+{
+    if (m_settings.inFreePeriod(m_services.clock.now().time())) {
+        sendCommand(sender, {QStringLiteral("命令：上机了"), QStringLiteral("nolim")});
+        return;
+    }
+    const ComputerEntry* row = m_computers.find(sender);
+    if (row == nullptr || !row->inSession()) {
+        return;
+    }
+    // The client needs a moment after its start before it can act on the
+    // answer. The wait does not hold up the other datagrams: the answer is
+    // sent from a timer, with the session as it is then.
+    QTimer::singleShot(m_sessionAnswerDelayMs, this, [this, sender] {
+        const ComputerEntry* current = m_computers.find(sender);
+        if (current == nullptr || !current->inSession()) {
+            return;
+        }
+        const QString mode = modeForSessionType(current->sessionType);
+        if (!mode.isEmpty()) {
+            sendCommand(sender, {QStringLiteral("命令：上机了"), mode});
+        }
+    });
+}
+
+} // namespace brenvik

@@ -1,0 +1,252 @@
+#include "client/ClientMessenger.h"
+#include "common/AnsiText.h"
+#include "common/Clock.h"
+#include "common/dialogs/FakeDialogs.h"
+#include "common/net/Envelope.h"
+#include "common/platform/FakeHostName.h"
+#include "common/platform/FakeSoundPlayer.h"
+#include "server/room/ComputerList.h"
+#include "server/shell/ServerMain.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/RoomPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+namespace {
+
+const QString Counter = QStringLiteral("COUNTER");
+const QString Pc = QStringLiteral("PC01");
+
+RoomKeys clientKeysOf(const RoomKeys& server)
+{
+    QTemporaryDir dir;
+    server.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
+    return *RoomKeys::load(dir.filePath(QStringLiteral("enrol"))).keys;
+}
+
+class ClientMessengerTest : public ::testing::Test
+{
+protected:
+    ClientMessengerTest()
+    {
+        ServerSettings settings;
+        settings.localPort = port.port();
+        settings.remotePort = port.port();
+        settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
+        server = std::make_unique<ServerMain>(ServerMain::Services{serverClock, dialogs, sound, hostName}, computers,
+                                              RoomKeys::Loaded{keys, {}}, dir.path());
+        server->setSettings(settings);
+        peer = std::make_unique<test::RoomPeer>(keys, serverClock, port.port());
+        client = makeClient(clientKeysOf(keys));
+    }
+
+    std::unique_ptr<ClientMessenger> makeClient(const RoomKeys& clientKeys)
+    {
+        auto made = std::make_unique<ClientMessenger>(clientKeys, clientClock, [] { return Pc; }, [this] { return locked; });
+        made->commandSocket().setLocalSocketNumber(port.port());
+        made->commandSocket().setRemoteSocketNumber(port.port());
+        made->commandSocket().setBroadcastAddress(QHostAddress(QStringLiteral("127.255.255.255")));
+        return made;
+    }
+
+    void startBoth()
+    {
+        server->Announce();
+        client->start();
+        ASSERT_TRUE(test::waitUntil([&] { return client->ready() && server->PeerList().contains(Pc); }));
+        test::pump(60);
+        peer->clear();
+    }
+
+    QList<QStringList> repliesFromClient()
+    {
+        QList<QStringList> result;
+        for (const auto& heard : peer->heardFrom(Pc)) {
+            if (heard.lines.size() > 3 && heard.lines.at(1) == QStringLiteral("M")) {
+                result.append(heard.lines.mid(2));
+            }
+        }
+        return result;
+    }
+
+    test::ReservedPort port;
+    test::TempDir dir;
+    TestClock serverClock{QDateTime(QDate(2026, 6, 1), QTime(9, 0))};
+    // The client's own clock is a year behind and in the morning.
+    TestClock clientClock{QDateTime(QDate(2025, 6, 1), QTime(8, 30))};
+    FakeDialogs dialogs;
+    FakeSoundPlayer sound;
+    FakeHostName hostName{Counter};
+    ComputerList computers;
+    RoomKeys keys = RoomKeys::generate();
+    bool locked = true;
+    std::unique_ptr<ServerMain> server;
+    std::unique_ptr<test::RoomPeer> peer;
+    std::unique_ptr<ClientMessenger> client;
+};
+
+} // namespace
+
+TEST_F(ClientMessengerTest, AClientLearnsTheTimeThenAnnouncesAndTheExchangeEnds)
+{
+    server->Announce();
+    test::pump(30);
+    peer->clear();
+    QSignalSpy synchronized(client.get(), &ClientMessenger::synchronized);
+    client->start();
+    ASSERT_TRUE(test::waitUntil([&] { return server->PeerList().contains(Pc) && client->PeerList().contains(Counter); }));
+    test::pump(150);
+
+    const auto fromClient = peer->heardFrom(Pc);
+    ASSERT_GE(fromClient.size(), 3);
+    EXPECT_TRUE(fromClient.at(0).lines.at(2).startsWith(QStringLiteral("TIME?")));
+    EXPECT_EQ(synchronized.size(), 1);
+    // The client announced itself, Server answered once, the client (new to
+    // it) answered once, and that was all.
+    EXPECT_EQ(peer->count(Pc, QStringLiteral("StartNow")), 2);
+    EXPECT_EQ(peer->count(Counter, QStringLiteral("StartNow")), 1);
+    EXPECT_EQ(server->PeerList(), QStringList{Pc});
+    EXPECT_EQ(client->PeerList(), QStringList{Counter});
+    EXPECT_EQ(computers.find(Pc)->state, ComputerState::Normal);
+}
+
+TEST_F(ClientMessengerTest, StatusPollAndRollCallAreAnswered)
+{
+    startBoth();
+    server->BroadcastToAll(QStringLiteral("命令：返回状态"));
+    ASSERT_TRUE(test::waitUntil([&] { return computers.find(Pc)->state == ComputerState::Locked; }));
+    locked = false;
+    server->BroadcastToAll(QStringLiteral("命令：返回状态"));
+    ASSERT_TRUE(test::waitUntil([&] { return computers.find(Pc)->state == ComputerState::Normal; }));
+
+    server->BroadcastToAll(QStringLiteral("快快返回你们的状态和位置.。"));
+    ASSERT_TRUE(test::waitUntil([&] { return repliesFromClient().size() == 3; }));
+    EXPECT_EQ(repliesFromClient().at(0),
+              (QStringList{Counter, QStringLiteral("VarNet"), QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")}));
+    EXPECT_EQ(repliesFromClient().at(1),
+              (QStringList{Counter, QStringLiteral("VarNet"), QStringLiteral("执行：返回状态!!"), QStringLiteral("正常")}));
+    EXPECT_EQ(repliesFromClient().at(2), (QStringList{Counter, QStringLiteral("VarNet"), QStringLiteral("执行：返回结果!!"),
+                                                      Pc, QStringLiteral("正常")}));
+}
+
+TEST(ClientMessengerWait, StatusRepliesWaitOnlyFromNoon)
+{
+    EXPECT_EQ(ClientMessenger::statusReplyWaitLimitMs(QTime(0, 0)), 0);
+    EXPECT_EQ(ClientMessenger::statusReplyWaitLimitMs(QTime(11, 59, 59)), 0);
+    EXPECT_EQ(ClientMessenger::statusReplyWaitLimitMs(QTime(12, 0)), 200);
+    EXPECT_EQ(ClientMessenger::statusReplyWaitLimitMs(QTime(23, 59, 59)), 200);
+}
+
+TEST_F(ClientMessengerTest, CommandsForThisComputerReachTheInterpreter)
+{
+    startBoth();
+    QSignalSpy commands(client.get(), &ClientMessenger::commandReceived);
+    server->sendCommand(QStringLiteral("pc01"), {QStringLiteral("命令：立刻下机")});
+    server->sendCommand(QStringLiteral("PC02"), {QStringLiteral("命令：立刻下机")});
+    server->sendCommand(Pc, {QStringLiteral("命令：上机了"), QStringLiteral("net")});
+    ASSERT_TRUE(test::waitUntil([&] { return commands.size() == 1; }));
+    test::pump(50);
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_EQ(commands.at(0).at(0).toString(), Counter);
+    EXPECT_EQ(commands.at(0).at(1).toStringList(),
+              (QStringList{QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), QStringLiteral("net")}));
+}
+
+TEST_F(ClientMessengerTest, OnlyServerMayCommandButClientsMayTalk)
+{
+    startBoth();
+    QSignalSpy commands(client.get(), &ClientMessenger::commandReceived);
+    QSignalSpy peers(client.get(), &ClientMessenger::peersChanged);
+    // A client posing as Server, unsigned.
+    peer->reply(Counter, Pc, {QStringLiteral("命令：上机了"), QStringLiteral("nolim")});
+    peer->request(Counter, QStringLiteral("命令：返回状态"));
+    // Another client's message and announcement are fine.
+    peer->reply(QStringLiteral("PC02"), Pc, {QStringLiteral("命令：新消息!!"), QStringLiteral("你好")});
+    peer->request(QStringLiteral("PC02"), QStringLiteral("StartNow"));
+    ASSERT_TRUE(test::waitUntil([&] { return commands.size() == 1 && client->PeerList().contains(QStringLiteral("PC02")); }));
+    test::pump(60);
+    EXPECT_EQ(commands.at(0).at(1).toStringList(),
+              (QStringList{QStringLiteral("VarNet"), QStringLiteral("命令：新消息!!"), QStringLiteral("你好")}));
+    EXPECT_EQ(commands.size(), 1);
+    EXPECT_TRUE(repliesFromClient().isEmpty());
+    EXPECT_EQ(peers.size(), 1);
+    // The newcomer heard this client in turn.
+    EXPECT_EQ(peer->count(Pc, QStringLiteral("StartNow")), 1);
+    EXPECT_GE(client->link().dropped(SealedLink::Drop::Unsigned), 2u);
+
+    peer->request(QStringLiteral("PC02"), QStringLiteral("EndNow"));
+    ASSERT_TRUE(test::waitUntil([&] { return !client->PeerList().contains(QStringLiteral("PC02")); }));
+}
+
+TEST_F(ClientMessengerTest, RepliesCarryTheTagAndEndEveryLine)
+{
+    startBoth();
+    client->ShortReply(Counter, QStringLiteral("已经被成功锁定"));
+    client->SendRequest(QStringLiteral("上机记录客户端锁定计算机"));
+    ASSERT_TRUE(test::waitUntil([&] { return peer->heardFrom(Pc).size() == 2; }));
+    EXPECT_EQ(peer->heardFrom(Pc).at(0).lines, (QStringList{Pc, QStringLiteral("M"), Counter, QStringLiteral("VarNet"),
+                                                            QStringLiteral("回复!!"), QStringLiteral("已经被成功锁定")}));
+    EXPECT_EQ(peer->heardFrom(Pc).at(1).lines,
+              (QStringList{Pc, QStringLiteral("B"), QStringLiteral("上机记录客户端锁定计算机")}));
+    // A body too long for one datagram is refused, not cut.
+    EXPECT_THROW(client->SendRequest(QString(Envelope::MaxBytes, u'x')), ESocketError);
+}
+
+TEST_F(ClientMessengerTest, ShortOrOwnDatagramsAreDropped)
+{
+    startBoth();
+    QSignalSpy commands(client.get(), &ClientMessenger::commandReceived);
+    QSignalSpy peers(client.get(), &ClientMessenger::peersChanged);
+    const auto feed = [&](const QString& text) {
+        const QByteArray bytes = AnsiText::encode(text);
+        client->receiveEnvelope(bytes.constData(), static_cast<int>(bytes.size()));
+    };
+    feed(QStringLiteral("PC02\r\nStartNow"));
+    feed(Envelope::addressedText(Pc, Pc, Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})));
+    feed(Envelope::broadcastText(Pc, QStringLiteral("StartNow")));
+    feed(QStringLiteral("PC02\r\nX\r\nPC01\r\nVarNet\r\n命令：立刻下机"));
+    EXPECT_EQ(commands.size(), 0);
+    EXPECT_EQ(peers.size(), 0);
+}
+
+TEST_F(ClientMessengerTest, WithoutKeysAClientSendsAndHearsNothing)
+{
+    client = makeClient(RoomKeys());
+    EXPECT_FALSE(client->enrolled());
+    server->Announce();
+    client->start();
+    test::pump(100);
+    EXPECT_FALSE(client->commandSocket().isOpen());
+    EXPECT_TRUE(peer->heardFrom(Pc).isEmpty());
+    EXPECT_FALSE(client->ready());
+}
+
+TEST_F(ClientMessengerTest, WithoutServerTheClientKeepsAsking)
+{
+    client->start();
+    // The first request at once, the next after two seconds.
+    ASSERT_TRUE(test::waitUntil([&] { return peer->heardFrom(Pc).size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return peer->heardFrom(Pc).size() == 2; }, 4000));
+    for (const auto& heard : peer->heardFrom(Pc)) {
+        EXPECT_TRUE(heard.lines.at(2).startsWith(QStringLiteral("TIME?")));
+    }
+    EXPECT_FALSE(client->ready());
+    // Server comes up: the next request is answered.
+    server->Announce();
+    EXPECT_TRUE(test::waitUntil([&] { return client->ready(); }, 6000));
+}
+
+TEST_F(ClientMessengerTest, LeavingSaysEndNow)
+{
+    startBoth();
+    client->stop();
+    EXPECT_FALSE(client->commandSocket().isOpen());
+    ASSERT_TRUE(test::waitUntil([&] { return server->PeerList().isEmpty(); }));
+    EXPECT_EQ(computers.find(Pc)->state, ComputerState::Unreachable);
+}

@@ -1,0 +1,410 @@
+#include "common/AnsiText.h"
+#include "common/Clock.h"
+#include "common/net/Envelope.h"
+#include "common/net/ReplayCache.h"
+#include "common/net/Seal.h"
+#include "common/net/SealedLink.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+using namespace brenvik;
+
+namespace {
+
+using Result = SealedLink::Result;
+using Drop = SealedLink::Drop;
+
+QByteArray bytesOf(const QString& envelope)
+{
+    return AnsiText::encode(envelope);
+}
+
+QByteArray serverCommand()
+{
+    return bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC01"),
+                                           Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})));
+}
+
+QByteArray clientRequest()
+{
+    return bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("我在计费吗?")));
+}
+
+Result openWith(SealedLink& link, const QByteArray& datagram, SealedLink::Received& out)
+{
+    return link.open(datagram.constData(), static_cast<int>(datagram.size()), out);
+}
+
+// The datagram built byte by byte from the published layout, with libsodium
+// directly: what another program written from that table sends.
+QByteArray handBuilt(const RoomKeys& keys, const QByteArray& plaintext, qint64 timestampMs, bool sign)
+{
+    QByteArray out("BRV1");
+    out.append(static_cast<char>(sign ? 1 : 0));
+    out.append('\0');
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        out.append(static_cast<char>((static_cast<quint64>(timestampMs) >> shift) & 0xFF));
+    }
+    unsigned char nonce[24];
+    randombytes_buf(nonce, sizeof nonce);
+    out.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
+    QByteArray cipher(plaintext.size() + 16, '\0');
+    unsigned long long cipherLength = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(cipher.data()), &cipherLength,
+                                               reinterpret_cast<const unsigned char*>(plaintext.constData()),
+                                               static_cast<unsigned long long>(plaintext.size()),
+                                               reinterpret_cast<const unsigned char*>(out.constData()), 38, nullptr,
+                                               nonce, keys.roomKey().data());
+    out.append(cipher);
+    if (sign) {
+        unsigned char signature[64];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(out.constData()),
+                             static_cast<unsigned long long>(out.size()), keys.secretKey().data());
+        out.append(reinterpret_cast<const char*>(signature), 64);
+    }
+    return out;
+}
+
+class SealedLinkTest : public ::testing::Test
+{
+protected:
+    SealedLinkTest()
+        : serverKeys(RoomKeys::generate())
+        , clientKeys(enrolmentOf(serverKeys))
+        , serverClock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)))
+        , clientClock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)))
+    {}
+
+    static RoomKeys enrolmentOf(const RoomKeys& server)
+    {
+        // What a client holds: the room key and Server's public key only.
+        QTemporaryDir dir;
+        server.saveEnrolment(dir.filePath(QStringLiteral("e")));
+        return *RoomKeys::load(dir.filePath(QStringLiteral("e"))).keys;
+    }
+
+    // A client link that has learnt Server's time from `server`.
+    void synchronize(SealedLink& client, SealedLink& server)
+    {
+        const QByteArray ask = client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), client.newTimeRequestBody())));
+        SealedLink::Received request;
+        ASSERT_EQ(openWith(server, ask, request), Result::TimeRequest);
+        const QByteArray answer = server.seal(bytesOf(Envelope::addressedText(
+            QStringLiteral("服务器"), AnsiText::decode(request.requester), server.timeAnswerBody(request.challenge))));
+        SealedLink::Received received;
+        ASSERT_EQ(openWith(client, answer, received), Result::TimeAnswer);
+        ASSERT_TRUE(client.synchronized());
+    }
+
+    RoomKeys serverKeys;
+    RoomKeys clientKeys;
+    TestClock serverClock;
+    TestClock clientClock;
+};
+
+} // namespace
+
+TEST_F(SealedLinkTest, ServerSignsAndAClientOpensAfterLearningTheTime)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    EXPECT_FALSE(client.synchronized());
+
+    const QByteArray command = server.seal(serverCommand());
+    ASSERT_EQ(command.size(), serverCommand().size() + Seal::overhead(true));
+    SealedLink::Received received;
+    // Before the handshake a client acts on nothing.
+    EXPECT_EQ(openWith(client, command, received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Time);
+
+    synchronize(client, server);
+    const QByteArray fresh = server.seal(serverCommand());
+    ASSERT_EQ(openWith(client, fresh, received), Result::Deliver);
+    EXPECT_EQ(received.plaintext, serverCommand());
+    EXPECT_TRUE(received.signedByServer);
+
+    // And the other way: a client's unsigned request reaches Server.
+    const QByteArray request = client.seal(clientRequest());
+    EXPECT_EQ(request.size(), clientRequest().size() + Seal::overhead(false));
+    ASSERT_EQ(openWith(server, request, received), Result::Deliver);
+    EXPECT_EQ(received.plaintext, clientRequest());
+    EXPECT_FALSE(received.signedByServer);
+}
+
+TEST_F(SealedLinkTest, ADatagramBuiltFromTheLayoutIsAccepted)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink::Received received;
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    ASSERT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), now, false), received), Result::Deliver);
+    EXPECT_EQ(received.plaintext, clientRequest());
+    EXPECT_EQ(received.timestampMs, now);
+
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+    ASSERT_EQ(openWith(client, handBuilt(serverKeys, serverCommand(), now + 5, true), received), Result::Deliver);
+    EXPECT_TRUE(received.signedByServer);
+}
+
+TEST_F(SealedLinkTest, AnyChangedByteIsDropped)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+
+    const QByteArray signedCommand = server.seal(serverCommand());
+    for (qsizetype i = 0; i < signedCommand.size(); ++i) {
+        QByteArray changed = signedCommand;
+        changed[i] = static_cast<char>(changed[i] ^ 0x01);
+        SealedLink::Received received;
+        EXPECT_EQ(openWith(client, changed, received), Result::Dropped) << "byte " << i;
+    }
+    const QByteArray request = client.seal(clientRequest());
+    for (qsizetype i = 0; i < request.size(); ++i) {
+        QByteArray changed = request;
+        changed[i] = static_cast<char>(changed[i] ^ 0x80);
+        SealedLink::Received received;
+        EXPECT_EQ(openWith(server, changed, received), Result::Dropped) << "byte " << i;
+    }
+    EXPECT_EQ(server.dropped(Drop::Decryption) + server.dropped(Drop::Format) + server.dropped(Drop::KeyId),
+              static_cast<quint64>(request.size()));
+}
+
+TEST_F(SealedLinkTest, WrongKeyPlainTextAndBrokenLengthsAreDropped)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink stranger(SealedLink::Role::Server, RoomKeys::generate(), serverClock);
+    SealedLink::Received received;
+
+    EXPECT_EQ(openWith(server, stranger.seal(clientRequest()), received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Decryption);
+
+    EXPECT_EQ(openWith(server, clientRequest(), received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Format);
+
+    const QByteArray good = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
+    for (qsizetype length = 0; length < good.size(); ++length) {
+        EXPECT_EQ(openWith(server, good.left(length), received), Result::Dropped) << length;
+    }
+    QByteArray longer = good + QByteArray(70000, 'x');
+    EXPECT_EQ(openWith(server, longer, received), Result::Dropped);
+    EXPECT_EQ(server.open(nullptr, 0, received), Result::Dropped);
+
+    QByteArray otherKey = good;
+    otherKey[5] = 1;
+    EXPECT_EQ(openWith(server, otherKey, received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::KeyId);
+    QByteArray unknownFlag = good;
+    unknownFlag[4] = 2;
+    EXPECT_EQ(openWith(server, unknownFlag, received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Format);
+}
+
+TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+    SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(otherClient, server);
+
+    struct Case
+    {
+        QString envelope;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("StartNow")), true},
+        {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("EndNow")), true},
+        {Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
+                                 Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：新消息!!"),
+                                                      QStringLiteral("你好")})),
+         true},
+        // Everything else needs Server's signature.
+        {Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
+                                 Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})),
+         false},
+        {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态")), false},
+        {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("快快返回你们的状态和位置.。")), false},
+        {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("StartNow\r\n命令：返回状态")), false},
+        {Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"), QStringLiteral("StartNow")), false},
+    };
+    for (const Case& c : cases) {
+        SealedLink::Received received;
+        const Result result = openWith(client, otherClient.seal(bytesOf(c.envelope)), received);
+        EXPECT_EQ(result == Result::Deliver, c.accepted) << c.envelope.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(received.drop, Drop::Unsigned);
+        }
+    }
+    // A signature by anybody but the enrolled Server is refused.
+    const QByteArray forged = handBuilt(RoomKeys::generate(), serverCommand(), serverClock.now().toMSecsSinceEpoch(), true);
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(client, forged, received), Result::Dropped);
+}
+
+TEST_F(SealedLinkTest, TheSameDatagramTwiceIsActedOnOnce)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(server, request, received), Result::Deliver);
+    serverClock.advanceSecs(30);
+    EXPECT_EQ(openWith(server, request, received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Replay);
+    EXPECT_EQ(server.dropped(Drop::Replay), 1u);
+}
+
+TEST_F(SealedLinkTest, TheTimeWindowIsTwoMinutesEachWay)
+{
+    struct Case
+    {
+        qint64 offsetMs;
+        bool accepted;
+    };
+    const Case cases[] = {{-121'000, false}, {-119'000, true}, {0, true}, {119'000, true}, {121'000, false}};
+    for (const Case& c : cases) {
+        TestClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        SealedLink server(SealedLink::Role::Server, serverKeys, clock);
+        // Server started long enough ago for the floor not to matter here.
+        server.setFloorMs(0);
+        const qint64 now = clock.now().toMSecsSinceEpoch();
+        SealedLink::Received received;
+        const Result result = openWith(server, handBuilt(clientKeys, clientRequest(), now + c.offsetMs, false), received);
+        EXPECT_EQ(result == Result::Deliver, c.accepted) << c.offsetMs;
+        if (!c.accepted) {
+            EXPECT_EQ(received.drop, Drop::Time);
+        }
+    }
+}
+
+TEST_F(SealedLinkTest, ARestartedServerRefusesWhatCameBeforeItsStart)
+{
+    SealedLink before(SealedLink::Role::Server, serverKeys, serverClock);
+    const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
+    SealedLink::Received received;
+    ASSERT_EQ(openWith(before, request, received), Result::Deliver);
+
+    serverClock.advanceSecs(20); // well inside the two minutes
+    SealedLink restarted(SealedLink::Role::Server, serverKeys, serverClock);
+    EXPECT_EQ(openWith(restarted, request, received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Time);
+}
+
+TEST_F(SealedLinkTest, AClientWhoseClockIsAYearOffStillWorks)
+{
+    clientClock.set(QDateTime(QDate(2025, 5, 20), QTime(17, 33)));
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+
+    serverClock.advanceSecs(5);
+    clientClock.advanceSecs(5);
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Deliver);
+
+    // The user moves the client's clock again: nothing changes.
+    clientClock.set(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Deliver);
+}
+
+TEST_F(SealedLinkTest, TimeAnswersMustBeSignedAndMatchTheLatestChallenge)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    const QString first = client.newTimeRequestBody();
+    const QString latest = client.newTimeRequestBody();
+    ASSERT_EQ(latest.size(), 5 + 32);
+    const auto answerTo = [&](const QString& body) {
+        return bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC01"),
+                                               server.timeAnswerBody(body.mid(5).toLatin1())));
+    };
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(client, server.seal(answerTo(first)), received), Result::Dropped);
+    // Unsigned, even with the right challenge: refused.
+    SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
+    EXPECT_EQ(openWith(client, otherClient.seal(answerTo(latest)), received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Unsigned);
+    EXPECT_FALSE(client.synchronized());
+    EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Result::TimeAnswer);
+    EXPECT_TRUE(client.synchronized());
+    EXPECT_EQ(client.floorMs(), serverClock.now().toMSecsSinceEpoch());
+    // The challenge is used up.
+    EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Result::Dropped);
+}
+
+TEST_F(SealedLinkTest, ServerAnswersAFewTimeRequestsPerSecondAndComputer)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    const auto ask = [&](const QString& name) {
+        SealedLink::Received received;
+        return openWith(server, client.seal(bytesOf(Envelope::broadcastText(name, client.newTimeRequestBody()))), received);
+    };
+    for (int i = 0; i < SealedLink::TimeAnswersPerSecond; ++i) {
+        EXPECT_EQ(ask(QStringLiteral("PC01")), Result::TimeRequest);
+    }
+    EXPECT_EQ(ask(QStringLiteral("PC01")), Result::Dropped);
+    EXPECT_EQ(server.dropped(Drop::TooManyTimeRequests), 1u);
+    EXPECT_EQ(ask(QStringLiteral("PC02")), Result::TimeRequest);
+    serverClock.advanceMs(1000);
+    EXPECT_EQ(ask(QStringLiteral("PC01")), Result::TimeRequest);
+}
+
+TEST_F(SealedLinkTest, AStaleSignedDatagramMakesTheClientAskAgain)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+    EXPECT_FALSE(client.needsResync());
+    // Server's clock is set forward by an hour: its datagrams look stale.
+    serverClock.advanceMinutes(60);
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Dropped);
+    EXPECT_TRUE(client.needsResync());
+    synchronize(client, server);
+    EXPECT_FALSE(client.needsResync());
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
+}
+
+TEST_F(SealedLinkTest, WithoutKeysNothingIsSealedOrOpened)
+{
+    SealedLink closed(SealedLink::Role::Client, RoomKeys(), clientClock);
+    EXPECT_FALSE(closed.enrolled());
+    EXPECT_TRUE(closed.seal(clientRequest()).isEmpty());
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(closed, server.seal(serverCommand()), received), Result::Dropped);
+    // Nor is an envelope too long for one datagram.
+    EXPECT_TRUE(server.seal(QByteArray(Envelope::MaxBytes + 1, 'x')).isEmpty());
+    EXPECT_FALSE(server.seal(QByteArray(Envelope::MaxBytes, 'x')).isEmpty());
+}
+
+TEST(ReplayCache, ForgetsAfterTheKeepingTimeAndStaysBounded)
+{
+    ReplayCache cache(3, 240'000);
+    unsigned char nonce[4][24] = {};
+    for (int i = 0; i < 4; ++i) {
+        nonce[i][0] = static_cast<unsigned char>(i + 1);
+    }
+    EXPECT_TRUE(cache.insert(nonce[0], 0, 100));
+    EXPECT_FALSE(cache.insert(nonce[0], 239'000, 100));
+    EXPECT_TRUE(cache.insert(nonce[1], 1'000, 200));
+    EXPECT_TRUE(cache.insert(nonce[2], 2'000, 300));
+    std::optional<qint64> evicted;
+    EXPECT_TRUE(cache.insert(nonce[3], 3'000, 400, &evicted));
+    EXPECT_EQ(cache.size(), 3u);
+    ASSERT_TRUE(evicted.has_value());
+    EXPECT_EQ(*evicted, 100);
+    // Past the keeping time a nonce is forgotten; a younger one is not.
+    EXPECT_TRUE(cache.insert(nonce[1], 241'500, 200));
+    EXPECT_FALSE(cache.insert(nonce[2], 241'500, 300));
+    EXPECT_EQ(cache.size(), 3u);
+}
