@@ -52,6 +52,7 @@ void ClientMessenger::start()
         return;
     }
     m_ownName = m_nameSource();
+    m_link->setOwnName(m_ownName);
     m_ipx.setRemoteNetworkNumber(QStringLiteral("0.0.0.0"));
     m_ipx.setRemoteNodeNumber(QStringLiteral("ff.ff.ff.ff.ff.ff"));
     m_ipx.Open();
@@ -110,6 +111,7 @@ void ClientMessenger::send(const QString& envelope)
 void ClientMessenger::Announce()
 {
     m_ownName = m_nameSource();
+    m_link->setOwnName(m_ownName);
     SendRequest(QStringLiteral("StartNow"));
 }
 
@@ -162,6 +164,16 @@ void ClientMessenger::receiveDatagram(IPX* /*Sender*/, const char* Buffer, int B
 }
 
 void ClientMessenger::receiveEnvelope(const char* data, int length)
+{
+    try {
+        handleEnvelope(data, length);
+    } catch (const ESocketError& error) {
+        // An answer that cannot be sent is given up.
+        qCWarning(lcClientNet).noquote() << QStringLiteral("answer not sent: %1").arg(error.message());
+    }
+}
+
+void ClientMessenger::handleEnvelope(const char* data, int length)
 {
     const QStringList lines = Envelope::splitLines(Envelope::decode(data, length, false));
     if (lines.size() < 3) {

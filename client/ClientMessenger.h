@@ -84,6 +84,7 @@ Q_SIGNALS:
     void commandReceived(const QString& sender, const QStringList& lines);
 
 private:
+    void handleEnvelope(const char* data, int length);
     void send(const QString& envelope);
     void askServerTime();
     void sendStatusReply(const QString& sender);

@@ -14,6 +14,9 @@ public:
 
     // Local wall-clock time.
     virtual QDateTime now() const = 0;
+    // The same instant as milliseconds since 1970-01-01 UTC. Cheaper than
+    // now() when no local time is needed: no time-zone lookup.
+    virtual qint64 utcMs() const = 0;
     // Milliseconds of a clock that never jumps (not related to the wall clock).
     virtual qint64 monotonicMs() const = 0;
 
@@ -25,6 +28,7 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override;
+    qint64 utcMs() const override;
     qint64 monotonicMs() const override;
 };
 
@@ -37,6 +41,7 @@ public:
     explicit TestClock(QDateTime start = QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
 
     QDateTime now() const override { return m_now; }
+    qint64 utcMs() const override { return m_now.toMSecsSinceEpoch(); }
     qint64 monotonicMs() const override { return m_monotonic; }
 
     void set(const QDateTime& now) { m_now = now; }

@@ -8,6 +8,7 @@
 #include "common/DataFolder.h"
 #include "common/Clock.h"
 #include "common/Registry.h"
+#include "common/TerminationSignals.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/LinuxHostName.h"
 #include "common/platform/ProcessCommandRunner.h"
@@ -17,11 +18,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
-#include <csignal>
-#include <unistd.h>
 
 using namespace brenvik;
 
@@ -52,14 +51,6 @@ class SilentSound final : public SoundPlayer
 public:
     PlatformResult playAndWait(const QString&) override { return PlatformResult::success(); }
 };
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 } // namespace
 
@@ -129,7 +120,16 @@ int main(int argc, char** argv)
     QObject::connect(&server, &ServerMain::inboxMessage, [](const QString& entry) {
         out() << "message " << QString(entry).replace(u'\n', u' ') << Qt::endl;
     });
-    QObject::connect(&computers, &ComputerList::changed, [&] {
+    // One line for a burst of changes (a whole room answering a poll).
+    QTimer summary;
+    summary.setSingleShot(true);
+    summary.setInterval(100);
+    QObject::connect(&computers, &ComputerList::changed, [&summary] {
+        if (!summary.isActive()) {
+            summary.start();
+        }
+    });
+    QObject::connect(&summary, &QTimer::timeout, [&] {
         int locked = 0;
         int unreachable = 0;
         for (int i = 0; i < computers.count(); ++i) {
@@ -140,13 +140,8 @@ int main(int argc, char** argv)
               << Qt::endl;
     });
 
-    if (::pipe(signalPipe) != 0) {
-        return 1;
-    }
-    QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     server.Announce();
     if (!server.IPX1().isOpen()) {

@@ -8,7 +8,7 @@
 
 #include <sodium.h>
 
-#include <cstdlib>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcSeal, "brenvik.net.seal")
 
@@ -52,6 +52,15 @@ int headLines(const QByteArray& bytes, QByteArrayView* lines, int max)
     return count;
 }
 
+__extension__ using Int128 = __int128;
+
+// |timestamp − now| ≤ window, for any two 64-bit values.
+bool withinWindow(qint64 timestampMs, qint64 nowMs)
+{
+    const Int128 difference = static_cast<Int128>(timestampMs) - nowMs;
+    return difference <= SealedLink::WindowMs && difference >= -SealedLink::WindowMs;
+}
+
 bool isLowerHex(QByteArrayView text)
 {
     for (const char c : text) {
@@ -68,6 +77,14 @@ const QByteArray& messageCommandBytes()
     return bytes;
 }
 
+// The broadcasts a Client answers: Server's status poll and the roll call.
+bool isClientQuestion(const QByteArray& plaintext)
+{
+    static const QByteArray poll = AnsiText::encode(QStringLiteral("命令：返回状态"));
+    static const QByteArray rollCall = AnsiText::encode(QStringLiteral("快快返回你们的状态和位置.。"));
+    return plaintext.contains(poll) || plaintext.contains(rollCall);
+}
+
 // "TIME?" + 32 hex digits in a kind "B" envelope.
 bool isTimeRequest(const QByteArrayView* lines, int count)
 {
@@ -82,10 +99,11 @@ bool isTimeAnswer(const QByteArrayView* lines, int count)
 
 } // namespace
 
-SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock)
+SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock, size_t replayCapacity)
     : m_role(role)
     , m_keys(keys)
     , m_clock(clock)
+    , m_replay(replayCapacity)
 {
     if (sodium_init() < 0) {
         qCCritical(lcSeal) << "libsodium cannot start: no datagram will be sealed or opened";
@@ -96,9 +114,14 @@ SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock)
     }
 }
 
+void SealedLink::setOwnName(const QString& name)
+{
+    m_ownName = AnsiText::encode(name);
+}
+
 qint64 SealedLink::wallClockMs() const
 {
-    return m_clock.now().toMSecsSinceEpoch();
+    return m_clock.utcMs();
 }
 
 std::optional<qint64> SealedLink::serverTimeMs() const
@@ -199,6 +222,10 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         return drop(Drop::Count, out); // another Client asking Server the time
     }
 
+    if (m_role == Role::Client && !m_ownName.isEmpty() && count >= 3 && lines[1] == "M" && lines[2] != m_ownName) {
+        return drop(Drop::Count, out); // for another computer: not worth a signature check
+    }
+
     // Who must have signed. Server and Listeners take sealed datagrams from
     // anybody enrolled, except that a time answer must come from Server.
     const bool timeAnswer = m_role != Role::Server && isTimeAnswer(lines, count);
@@ -209,13 +236,19 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
             }
             out.signedByServer = true;
         } else if (timeAnswer || !unsignedAllowed(out.plaintext)) {
-            return drop(Drop::Unsigned, out);
+            // Other clients' requests are no business of a Client; only an
+            // unsigned command or question for it counts as refused.
+            const bool meantForUs = timeAnswer || (count >= 3 && lines[1] == "M")
+                                 || (count >= 3 && lines[1] == "B" && isClientQuestion(out.plaintext));
+            return drop(meantForUs ? Drop::Unsigned : Drop::Count, out);
         }
     }
 
     if (m_role == Role::Server && isTimeRequest(lines, count)) {
         // Exempt from the time window: the asker does not know the time yet.
-        if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs)) {
+        // Its stamp is not to be trusted, so it must never become the floor
+        // when the cache forgets it.
+        if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min())) {
             return drop(Drop::Replay, out);
         }
         if (!allowTimeAnswerTo(lines[0].toByteArray())) {
@@ -234,11 +267,11 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         if (!acceptTimeAnswer(lines[3].toByteArray())) {
             return drop(Drop::Count, out);
         }
-        m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs);
+        m_replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min());
         return Result::TimeAnswer;
     }
     const std::optional<qint64> now = serverTimeMs();
-    if (!now || std::llabs(header.timestampMs - *now) > WindowMs || header.timestampMs < m_floorMs) {
+    if (!now || !withinWindow(header.timestampMs, *now) || header.timestampMs < m_floorMs) {
         if (now && out.signedByServer) {
             m_needsResync = true;
         }
@@ -248,8 +281,10 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
     if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs, &evicted)) {
         return drop(Drop::Replay, out);
     }
-    if (evicted) {
-        // The cache is full: what it forgot must not be accepted again.
+    if (evicted && *evicted != std::numeric_limits<qint64>::min()) {
+        // The cache is full: what it forgot must not be accepted again. Its
+        // stamp passed the window, so the floor moves at most two minutes
+        // ahead of Server time.
         m_floorMs = std::max(m_floorMs, *evicted + 1);
     }
     return Result::Deliver;
@@ -291,7 +326,7 @@ bool SealedLink::acceptTimeAnswer(const QByteArray& line)
     }
     bool ok = false;
     const qint64 serverMs = line.mid(5 + ChallengeHexDigits + 1).toLongLong(&ok);
-    if (!ok || serverMs <= 0) {
+    if (!ok || serverMs <= 0 || serverMs > LatestServerTimeMs) {
         return false;
     }
     m_offsetMs = serverMs - m_clock.monotonicMs();

@@ -68,13 +68,23 @@ public:
     };
 
     static constexpr qint64 WindowMs = 120'000;
+    // The latest Server time a time answer may carry: far enough from the
+    // 64-bit limit that adding a monotonic clock to it never overflows.
+    static constexpr qint64 LatestServerTimeMs = qint64{1} << 52;
     static constexpr int ChallengeHexDigits = 32;
     // Time answers a Server gives one computer per second.
     static constexpr int TimeAnswersPerSecond = 3;
 
-    SealedLink(Role role, const RoomKeys& keys, const Clock& clock);
+    SealedLink(Role role, const RoomKeys& keys, const Clock& clock,
+               size_t replayCapacity = ReplayCache::DefaultCapacity);
 
     Role role() const { return m_role; }
+
+    // Client: its computer name. Datagrams addressed to other computers are
+    // then passed over without further checks, and unsigned traffic that a
+    // Client ignores anyway (other clients' requests and replies) is not
+    // counted as a drop.
+    void setOwnName(const QString& name);
     bool enrolled() const { return m_keys.valid(); }
     const RoomKeys& keys() const { return m_keys; }
 
@@ -122,6 +132,7 @@ private:
     qint64 m_floorMs = 0;
     std::optional<qint64> m_offsetMs; // Server time − monotonic clock
     QByteArray m_challenge;
+    QByteArray m_ownName;
     bool m_needsResync = false;
     std::array<quint64, static_cast<size_t>(Drop::Count)> m_drops{};
     std::array<qint64, static_cast<size_t>(Drop::Count)> m_lastLogMs{};

@@ -8,6 +8,7 @@
 #include "server/room/ComputerList.h"
 #include "server/shell/ClientRequestHandler.h"
 #include "server/shell/ServerMain.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
@@ -17,10 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace brenvik;
 
@@ -428,16 +425,9 @@ TEST_F(ServerMainTest, UnsealedAndReplayedDatagramsAreNotActedOn)
 
 TEST_F(ServerMainTest, ANetworkThatCannotOpenIsReportedOnce)
 {
-    // Another program holds the port without sharing it.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const test::HeldPort other;
     ServerSettings settings = server->settings();
-    settings.localPort = ntohs(address.sin_port);
+    settings.localPort = other.port();
     server->setSettings(settings);
 
     dialogs.answerMessage(Dialogs::Button::Ok);
@@ -452,7 +442,6 @@ TEST_F(ServerMainTest, ANetworkThatCannotOpenIsReportedOnce)
     // Later announcements do not try again.
     server->Announce();
     EXPECT_EQ(dialogs.shown().size(), 1);
-    ::close(fd);
 }
 
 TEST_F(ServerMainTest, WithoutKeysTheNetworkStaysClosed)

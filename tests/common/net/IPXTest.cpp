@@ -1,4 +1,5 @@
 #include "common/net/IPX.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/Wait.h"
 
@@ -8,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace brenvik;
 
@@ -42,29 +41,6 @@ void configure(IPX& ipx, quint16 port)
     ipx.setRemoteSocketNumber(port);
     ipx.setBroadcastAddress(LoopbackBroadcast);
 }
-
-// A socket bound to the port without sharing it, as a foreign program would.
-class ExclusiveSocket
-{
-public:
-    ExclusiveSocket()
-    {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~ExclusiveSocket() { ::close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-};
 
 } // namespace
 
@@ -173,7 +149,7 @@ TEST(IPXSocket, OpenTwiceAndCloseTwiceAreHarmless)
 
 TEST(IPXSocket, PortHeldByAnotherProgramRaisesAddressInUse)
 {
-    ExclusiveSocket other;
+    test::HeldPort other;
     IPX ipx;
     configure(ipx, other.port());
     try {

@@ -12,6 +12,9 @@
 
 #include <sodium.h>
 
+#include <limits>
+#include <vector>
+
 using namespace brenvik;
 
 namespace {
@@ -407,4 +410,72 @@ TEST(ReplayCache, ForgetsAfterTheKeepingTimeAndStaysBounded)
     EXPECT_TRUE(cache.insert(nonce[1], 241'500, 200));
     EXPECT_FALSE(cache.insert(nonce[2], 241'500, 300));
     EXPECT_EQ(cache.size(), 3u);
+}
+
+TEST_F(SealedLinkTest, AClientCountsOnlyRefusalsOfWhatWasMeantForIt)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    client.setOwnName(QStringLiteral("PC01"));
+    synchronize(client, server);
+    SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(otherClient, server);
+    SealedLink::Received received;
+
+    // Other clients' requests and replies: passed over, not counted.
+    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("up1A~b")))), received),
+              Result::Dropped);
+    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("服务器"),
+                                                                                 QStringLiteral("VarNet\r\n执行：返回状态!!\r\n锁定\r\n")))),
+                       received),
+              Result::Dropped);
+    // Server's commands to other computers: not even checked.
+    EXPECT_EQ(openWith(client, server.seal(bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC03"),
+                                                                            QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
+                       received),
+              Result::Dropped);
+    EXPECT_EQ(client.droppedTotal(), 0u);
+
+    // An unsigned command or question meant for this client is a refusal.
+    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态")))), received),
+              Result::Dropped);
+    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
+                                                                                 QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
+                       received),
+              Result::Dropped);
+    EXPECT_EQ(client.dropped(Drop::Unsigned), 2u);
+}
+
+TEST_F(SealedLinkTest, ExtremeTimestampsAreRefusedSafely)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    for (const qint64 stamp : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), qint64{-1}}) {
+        SealedLink::Received received;
+        EXPECT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), stamp, false), received), Result::Dropped);
+        EXPECT_EQ(received.drop, Drop::Time);
+    }
+}
+
+TEST_F(SealedLinkTest, AFullReplayCacheRaisesTheFloorOnlyByTrustedStamps)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock, 4);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    SealedLink::Received received;
+    // A time request stamped ten years ahead by a client with a wrong clock.
+    const QByteArray ask = handBuilt(clientKeys, bytesOf(Envelope::broadcastText(QStringLiteral("PC09"), client.newTimeRequestBody())),
+                                     now + qint64{10} * 365 * 24 * 3600 * 1000, false);
+    ASSERT_EQ(openWith(server, ask, received), Result::TimeRequest);
+
+    std::vector<QByteArray> accepted;
+    for (int i = 0; i < 6; ++i) {
+        serverClock.advanceMs(10);
+        accepted.push_back(handBuilt(clientKeys, clientRequest(), serverClock.now().toMSecsSinceEpoch(), false));
+        ASSERT_EQ(openWith(server, accepted.back(), received), Result::Deliver) << i;
+    }
+    // The time request was forgotten without moving the floor: Server still hears.
+    EXPECT_LE(server.floorMs(), serverClock.now().toMSecsSinceEpoch());
+    // What was forgotten cannot come back.
+    EXPECT_EQ(openWith(server, accepted.front(), received), Result::Dropped);
+    EXPECT_EQ(received.drop, Drop::Time);
 }

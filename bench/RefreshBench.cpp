@@ -1,0 +1,285 @@
+// What one status refresh of a full room costs Server. Server runs in this
+// process on a free port with new keys; brenvik-roomsim plays the room (1000
+// PCs that answer at once) as a child process. Each round marks every row
+// Unreachable, broadcasts "命令：返回状态" and measures, from just before the
+// broadcast until every row has answered (or 2 s have passed), the CPU time
+// of Server's thread and the wall time; rows still Unreachable then are lost
+// replies.
+//
+//   refresh_bench [--rounds R] [--count N] [--roomsim PATH]
+#include "bench/support/FreePort.h"
+#include "common/Clock.h"
+#include "common/dialogs/FakeDialogs.h"
+#include "common/net/RoomKeys.h"
+#include "common/platform/FakeHostName.h"
+#include "common/platform/FakeSoundPlayer.h"
+#include "server/room/ComputerList.h"
+#include "server/shell/ServerMain.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace brenvik;
+
+namespace {
+
+constexpr qint64 RoundTimeoutMs = 2'000;
+constexpr qint64 StartTimeoutMs = 120'000;
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QString serverName()
+{
+    return QStringLiteral("SERVER");
+}
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Runs the event loop until done() or the timeout; false on timeout.
+bool runUntil(const std::function<bool()>& done, qint64 timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer wake; // so that the deadline is seen when nothing else happens
+    wake.start(20);
+    while (!done()) {
+        if (elapsed.elapsed() >= timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void runFor(qint64 ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    runUntil([&] { return elapsed.elapsed() >= ms; }, ms + 1000);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString roomsimPath(const QString& given)
+{
+    if (!given.isEmpty()) {
+        return given;
+    }
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brenvik-roomsim"));
+    if (QFileInfo(beside).isExecutable()) {
+        return beside;
+    }
+    return QString::fromUtf8(BRENVIK_ROOMSIM_PATH);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("refresh_bench"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Server's cost of one status refresh of a full room."));
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Refresh rounds."),
+                                          QStringLiteral("R"), QStringLiteral("10"));
+    const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("PCs in the room."),
+                                         QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption roomsimOption(QStringLiteral("roomsim"), QStringLiteral("The room simulator."),
+                                           QStringLiteral("PATH"));
+    parser.addOptions({roundsOption, countOption, roomsimOption});
+    parser.process(app);
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    const int count = std::clamp(parser.value(countOption).toInt(), 1, 9999);
+
+    // Server's data folder with new keys, and the enrolment for the room.
+    QTemporaryDir dataFolder;
+    if (!dataFolder.isValid()) {
+        out() << "cannot create a temporary folder" << Qt::endl;
+        return 1;
+    }
+    const RoomKeys serverKeys = RoomKeys::generate();
+    const QString enrolment = dataFolder.filePath(QStringLiteral("enrolment.key"));
+    if (const QString error = serverKeys.saveServerKeys(dataFolder.filePath(RoomKeys::fileName()));
+        !error.isEmpty()) {
+        out() << error << Qt::endl;
+        return 1;
+    }
+    if (const QString error = serverKeys.saveEnrolment(enrolment); !error.isEmpty()) {
+        out() << error << Qt::endl;
+        return 1;
+    }
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(dataFolder.path());
+
+    const quint16 port = bench::freePort();
+    SystemClock clock;
+    FakeDialogs dialogs;
+    FakeSoundPlayer sound;
+    FakeHostName hostName(serverName());
+    ComputerList computers;
+    ServerMain server({clock, dialogs, sound, hostName}, computers, keys, dataFolder.path());
+    ServerSettings settings;
+    settings.localPort = port;
+    settings.remotePort = port;
+    settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
+    server.setSettings(settings);
+    server.setComputerNameOverride(serverName());
+    server.Announce();
+    if (!server.IPX1().isOpen()) {
+        out() << "Server's socket did not open: " << dialogs.shownTexts().join(QStringLiteral("; ")) << Qt::endl;
+        return 1;
+    }
+    int answered = 0; // rows that left Unreachable in this round
+    QObject::connect(&computers, &ComputerList::changed, [&] { ++answered; });
+
+    // The room.
+    QProcess roomsim;
+    QByteArray roomsimOutput;
+    bool roomsimReady = false;
+    qint64 startNowFromServer = 0;
+    QString roomsimStats;
+    roomsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&roomsim, &QProcess::readyReadStandardOutput, [&] {
+        roomsimOutput += roomsim.readAllStandardOutput();
+        qsizetype newline = 0;
+        while ((newline = roomsimOutput.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(roomsimOutput.left(newline));
+            roomsimOutput.remove(0, newline + 1);
+            if (line.startsWith(QStringLiteral("ready "))) {
+                roomsimReady = true;
+            } else if (line.startsWith(QStringLiteral("startnow-from "))) {
+                ++startNowFromServer;
+            } else if (line.startsWith(QStringLiteral("stats "))) {
+                roomsimStats = line;
+            }
+        }
+    });
+    const QString program = roomsimPath(parser.value(roomsimOption));
+    roomsim.start(program, {QStringLiteral("--count"), QString::number(count), QStringLiteral("--status-wait"),
+                            QStringLiteral("none"), QStringLiteral("--quiet"), QStringLiteral("--enrolment"),
+                            enrolment, QStringLiteral("--port"), QString::number(port),
+                            QStringLiteral("--broadcast"), QStringLiteral("127.255.255.255")});
+    if (!roomsim.waitForStarted(10'000)) {
+        out() << "cannot start " << program << ": " << roomsim.errorString() << Qt::endl;
+        return 1;
+    }
+    const auto endRoomsim = [&] {
+        if (roomsim.state() == QProcess::NotRunning) {
+            return;
+        }
+        roomsim.write("quit\n");
+        roomsim.closeWriteChannel();
+        // Server keeps taking the room's "EndNow" meanwhile.
+        if (!runUntil([&] { return roomsim.state() == QProcess::NotRunning; }, 15'000)) {
+            out() << "roomsim did not end; killing process " << roomsim.processId() << Qt::endl;
+            roomsim.kill();
+            roomsim.waitForFinished(5'000);
+        }
+    };
+
+    out() << "Server on port " << port << ", socket receive buffer " << server.IPX1().receiveBufferBytes()
+          << " bytes; room of " << count << " PCs (" << program << ")" << Qt::endl;
+    QElapsedTimer startup;
+    startup.start();
+    const bool started = runUntil(
+        [&] {
+            return (roomsimReady && server.PeerList().size() >= count) || roomsim.state() == QProcess::NotRunning;
+        },
+        StartTimeoutMs);
+    if (!started || roomsim.state() == QProcess::NotRunning) {
+        out() << "the room did not come up: ready " << roomsimReady << ", peers " << server.PeerList().size()
+              << Qt::endl;
+        endRoomsim();
+        return 1;
+    }
+    // Let the announcements die down (the room answers Server's own).
+    runFor(500);
+    out() << "room up in " << startup.elapsed() << " ms: " << server.PeerList().size() << " peers, "
+          << computers.count() << " rows" << Qt::endl;
+
+    std::vector<double> cpuMs;
+    std::vector<double> wallMs;
+    std::vector<double> lostCounts;
+    const quint64 droppedBefore = server.link().droppedTotal();
+    for (int round = 1; round <= rounds; ++round) {
+        computers.beginUpdate();
+        for (int i = 0; i < computers.count(); ++i) {
+            computers.setState(computers.at(i), ComputerState::Unreachable);
+        }
+        computers.endUpdate();
+        answered = 0;
+
+        QElapsedTimer wall;
+        const qint64 cpuStart = threadCpuNs();
+        wall.start();
+        server.BroadcastToAll(QStringLiteral("命令：返回状态"));
+        runUntil([&] { return answered >= count; }, RoundTimeoutMs);
+        const qint64 wallNs = wall.nsecsElapsed();
+        const qint64 cpuNs = threadCpuNs() - cpuStart;
+
+        int lost = 0;
+        for (int i = 0; i < computers.count(); ++i) {
+            lost += computers.at(i).state == ComputerState::Unreachable ? 1 : 0;
+        }
+        cpuMs.push_back(static_cast<double>(cpuNs) / 1e6);
+        wallMs.push_back(static_cast<double>(wallNs) / 1e6);
+        lostCounts.push_back(lost);
+        out() << QStringLiteral("round %1: cpu %2 ms, wall %3 ms, lost %4")
+                     .arg(round, 2)
+                     .arg(cpuMs.back(), 0, 'f', 2)
+                     .arg(wallMs.back(), 0, 'f', 2)
+                     .arg(lost)
+              << Qt::endl;
+        runFor(200); // stragglers of this round stay out of the next
+    }
+    out() << QStringLiteral("median: cpu %1 ms, wall %2 ms, lost %3 (%4 replies a round)")
+                 .arg(median(cpuMs), 0, 'f', 2)
+                 .arg(median(wallMs), 0, 'f', 2)
+                 .arg(median(lostCounts))
+                 .arg(count)
+          << Qt::endl;
+    out() << "Server dropped " << (server.link().droppedTotal() - droppedBefore)
+          << " datagrams during the rounds; socket receive buffer " << server.IPX1().receiveBufferBytes()
+          << " bytes" << Qt::endl;
+
+    endRoomsim();
+    out() << "roomsim: " << (roomsimStats.isEmpty() ? QStringLiteral("no stats") : roomsimStats) << Qt::endl;
+    out() << "roomsim heard StartNow from Server " << startNowFromServer << " times" << Qt::endl;
+    server.Withdraw();
+    return 0;
+}
