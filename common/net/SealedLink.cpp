@@ -109,14 +109,26 @@ SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock, size
         qCCritical(lcSeal) << "libsodium cannot start: no datagram will be sealed or opened";
         m_keys = RoomKeys();
     }
+    m_startMonotonicMs = m_clock.monotonicMs();
     if (m_role == Role::Server) {
-        m_floorMs = wallClockMs();
+        m_floorMs = std::numeric_limits<qint64>::min();
     }
 }
 
 void SealedLink::setOwnName(const QString& name)
 {
     m_ownName = AnsiText::encode(name);
+}
+
+qint64 SealedLink::floorMs() const
+{
+    if (m_role != Role::Server) {
+        return m_floorMs;
+    }
+    const qint64 now = wallClockMs();
+    const qint64 started = now - (m_clock.monotonicMs() - m_startMonotonicMs);
+    // A floor raised by the replay cache stays within the time window of now.
+    return std::max(started, std::min(m_floorMs, now + WindowMs));
 }
 
 qint64 SealedLink::wallClockMs() const
@@ -271,7 +283,7 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         return Result::TimeAnswer;
     }
     const std::optional<qint64> now = serverTimeMs();
-    if (!now || !withinWindow(header.timestampMs, *now) || header.timestampMs < m_floorMs) {
+    if (!now || !withinWindow(header.timestampMs, *now) || header.timestampMs < floorMs()) {
         if (now && out.signedByServer) {
             m_needsResync = true;
         }

@@ -99,7 +99,11 @@ public:
     // while a Client or Listener has not learnt it yet.
     std::optional<qint64> serverTimeMs() const;
     bool synchronized() const { return m_role == Role::Server || m_offsetMs.has_value(); }
-    qint64 floorMs() const { return m_floorMs; }
+    // Nothing stamped before the floor is accepted. Server's floor is the
+    // moment it started, as its clock reads now (a clock set back moves it
+    // back too, or Server would hear nobody until the clock caught up);
+    // a Client's is the Server time of its last time answer.
+    qint64 floorMs() const;
 
     // Client, Listener: the body of a new "TIME?" request (its challenge is
     // remembered; only the answer to the latest request counts).
@@ -115,9 +119,6 @@ public:
     quint64 droppedTotal() const;
     static const char* dropName(Drop reason);
 
-    // For tests: a restarted Server starts with its floor at its start time.
-    void setFloorMs(qint64 floor) { m_floorMs = floor; }
-
 private:
     Result drop(Drop reason, Received& out);
     bool unsignedAllowed(const QByteArray& plaintext) const;
@@ -129,7 +130,8 @@ private:
     RoomKeys m_keys;
     const Clock& m_clock;
     ReplayCache m_replay;
-    qint64 m_floorMs = 0;
+    qint64 m_floorMs = 0; // Server: raised only when the replay cache overflows
+    qint64 m_startMonotonicMs = 0;
     std::optional<qint64> m_offsetMs; // Server time − monotonic clock
     QByteArray m_challenge;
     QByteArray m_ownName;

@@ -275,7 +275,7 @@ TEST_F(SealedLinkTest, TheTimeWindowIsTwoMinutesEachWay)
         TestClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
         SealedLink server(SealedLink::Role::Server, serverKeys, clock);
         // Server started long enough ago for the floor not to matter here.
-        server.setFloorMs(0);
+        clock.advanceMinutes(10);
         const qint64 now = clock.now().toMSecsSinceEpoch();
         SealedLink::Received received;
         const Result result = openWith(server, handBuilt(clientKeys, clientRequest(), now + c.offsetMs, false), received);
@@ -297,6 +297,25 @@ TEST_F(SealedLinkTest, ARestartedServerRefusesWhatCameBeforeItsStart)
     SealedLink restarted(SealedLink::Role::Server, serverKeys, serverClock);
     EXPECT_EQ(openWith(restarted, request, received), Result::Dropped);
     EXPECT_EQ(received.drop, Drop::Time);
+}
+
+TEST_F(SealedLinkTest, AServerWhoseClockIsSetBackHearsItsClientsAgainAfterTheyAsk)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+    serverClock.advanceMinutes(5);
+    clientClock.advanceMinutes(5);
+
+    // The operator sets Server's clock back by an hour.
+    serverClock.set(serverClock.now().addSecs(-3600));
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Dropped);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Dropped);
+    ASSERT_TRUE(client.needsResync());
+    synchronize(client, server);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Deliver);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
 }
 
 TEST_F(SealedLinkTest, AClientWhoseClockIsAYearOffStillWorks)
