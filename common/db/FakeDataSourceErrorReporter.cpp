@@ -1,0 +1,10 @@
+#include "common/db/FakeDataSourceErrorReporter.h"
+
+namespace brenvik {
+
+void FakeDataSourceErrorReporter::report(const EDataSourceError& error)
+{
+    m_reports.append(error.diagnostics());
+}
+
+} // namespace brenvik

@@ -1,0 +1,97 @@
+#include "common/db/ValueBinding.h"
+
+#include "common/DateTime.h"
+
+namespace brenvik {
+
+QVariant ValueBinding::money(Money value, DataSourceSettings::Engine engine)
+{
+    if (engine == DataSourceSettings::Engine::PostgreSQL) {
+        return value.toString();
+    }
+    return static_cast<double>(value.count()) / 10000.0;
+}
+
+QVariant ValueBinding::dateTime(const QDateTime& value, DataSourceSettings::Engine /*engine*/)
+{
+    if (!value.isValid()) {
+        return QVariant(QMetaType::fromType<QString>());
+    }
+    return value.toLocalTime().toString(dateTimeFormat());
+}
+
+Money ValueBinding::moneyFrom(const QVariant& value)
+{
+    if (value.isNull()) {
+        return Money();
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Money::fromDouble(value.toDouble()).value_or(Money());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Money::fromYuan(value.toLongLong());
+    default: {
+        const QString text = value.toString().trimmed();
+        if (const auto parsed = Money::parse(text)) {
+            return *parsed;
+        }
+        bool ok = false;
+        const double number = text.toDouble(&ok); // "1e-04" and the like
+        return ok ? Money::fromDouble(number).value_or(Money()) : Money();
+    }
+    }
+}
+
+std::optional<QDateTime> ValueBinding::dateTimeFrom(const QVariant& value)
+{
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        return QDateTime(value.toDate(), QTime(0, 0));
+    }
+    QString text = value.toString().trimmed();
+    text.replace(u'T', u' ');
+    for (const QString& format : {dateTimeFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.z"), QStringLiteral("yyyy-MM-dd HH:mm:ss.zz"),
+                                  QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime parsed = QDateTime::fromString(text, format);
+        if (parsed.isValid()) {
+            return parsed;
+        }
+    }
+    return std::nullopt;
+}
+
+QString ValueBinding::containsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += u'%';
+    for (const QChar c : text) {
+        if (c == u'!' || c == u'%' || c == u'_') {
+            escaped += u'!';
+        }
+        escaped += c;
+    }
+    escaped += u'%';
+    return escaped;
+}
+
+std::pair<QDateTime, QDateTime> ValueBinding::period(const QDate& startDate, const QTime& startTime,
+                                                     const QDate& endDate, const QTime& endTime)
+{
+    const QTime end(endTime.hour(), endTime.minute(), endTime.second(), 999);
+    return {QDateTime(startDate, QTime(startTime.hour(), startTime.minute(), startTime.second())),
+            QDateTime(endDate, end)};
+}
+
+} // namespace brenvik

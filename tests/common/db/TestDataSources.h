@@ -1,0 +1,22 @@
+// The data sources the database tests run against: an SQLite file always,
+// and the PostgreSQL cluster and ODBC data sources that
+// scripts/with-test-databases provides when it runs the tests.
+#pragma once
+
+#include "common/db/DataSourceSettings.h"
+
+#include <QList>
+#include <QString>
+
+namespace brenvik::test {
+
+struct TestDataSource
+{
+    QString label;
+    DataSourceSettings settings;
+};
+
+// SQLite in the given folder, then whatever the environment offers.
+QList<TestDataSource> testDataSources(const QString& sqliteFolder);
+
+} // namespace brenvik::test
