@@ -375,3 +375,29 @@ TEST(DataSourceSettings, ReadsALibpqConnectionString)
     EXPECT_EQ(settings.database, QStringLiteral("my db"));
     EXPECT_EQ(settings.password, QStringLiteral("it's"));
 }
+
+TEST(DataSourceFaults, ALockedDatabaseFileRaisesInsteadOfHanging)
+{
+    test::TempDir dir;
+    DataSourceSettings settings;
+    settings.sqliteFile = dir.filePath(QStringLiteral("brenvik.db"));
+    Database holder(settings, QStringLiteral("holder"));
+    holder.open();
+    QSqlDatabase holding = holder.connection();
+    ASSERT_TRUE(QSqlQuery(holding).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    Database other(settings, QStringLiteral("other"));
+    other.open();
+    Query& q = other.query();
+    q.setText(QStringLiteral("INSERT INTO eveLog(event,jingban,shijian,jine,beizhu) VALUES(:a,'','',0,'')"));
+    q.bindText(QStringLiteral(":a"), QStringLiteral("加钱"));
+    try {
+        q.execute();
+        ADD_FAILURE() << "wrote past an exclusive lock";
+    } catch (const EDataSourceError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("locked"))) << error.what();
+    }
+    QSqlQuery(holding).exec(QStringLiteral("ROLLBACK"));
+    // Once the lock is gone the same statement goes through.
+    EXPECT_EQ(q.execute(), 1);
+}
