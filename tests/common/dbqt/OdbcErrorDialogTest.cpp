@@ -4,7 +4,7 @@
 
 #include "common/db/EDataSourceError.h"
 #include "common/db/qt/QtDataSourceErrorReporter.h"
-#include "tests/common/dialogs/ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

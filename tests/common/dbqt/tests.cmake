@@ -3,8 +3,6 @@
 add_executable(dbqt_test
     ${CMAKE_CURRENT_LIST_DIR}/GuardDataSourceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OdbcErrorDialogTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../dialogs/ModalDriver.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../dialogs/ModalDriver.h
 )
 brenvik_target_defaults(dbqt_test)
 target_link_libraries(dbqt_test PRIVATE brenvik_data_qt brenvik_testsupport)

@@ -3,7 +3,7 @@
 #include "common/dialogs/QtDialogs.h"
 
 #include "tests/common/dialogs/DialogsPrinters.h"
-#include "tests/common/dialogs/ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

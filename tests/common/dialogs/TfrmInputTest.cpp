@@ -4,7 +4,7 @@
 
 #include "common/dialogs/FakeDialogs.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
-#include "tests/common/dialogs/ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,8 +3,6 @@
 add_executable(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/DialogsPrinters.h
     ${CMAKE_CURRENT_LIST_DIR}/FakeDialogsTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ModalDriver.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ModalDriver.h
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInputTest.cpp
 )

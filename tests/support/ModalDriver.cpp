@@ -1,5 +1,5 @@
 // See ModalDriver.h.
-#include "tests/common/dialogs/ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QDialog>
