@@ -421,15 +421,17 @@ void BM_IpxServerMain(benchmark::State& state)
     state.counters["dropped"] = static_cast<double>(rig.server->link().droppedTotal() - droppedBefore);
 }
 
-void BM_SealedLinkOpenServer(benchmark::State& state)
+// Opens fresh datagrams (made outside the timing) through the link, counting
+// what was delivered and what was dropped.
+template<typename MakeDatagrams>
+void timeOpening(benchmark::State& state, SealedLink& link, const MakeDatagrams& makeDatagrams)
 {
-    SealedLink link(SealedLink::Role::Server, room().serverKeys, systemClock());
     SealedLink::Received received;
     qint64 handled = 0;
     qint64 dropped = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<QByteArray> datagrams = freshStatusReplies();
+        const std::vector<QByteArray> datagrams = makeDatagrams();
         state.ResumeTiming();
         for (const QByteArray& datagram : datagrams) {
             if (link.open(datagram.constData(), static_cast<int>(datagram.size()), received)
@@ -442,6 +444,12 @@ void BM_SealedLinkOpenServer(benchmark::State& state)
     }
     report(state, handled, 0);
     state.counters["dropped"] = static_cast<double>(dropped);
+}
+
+void BM_SealedLinkOpenServer(benchmark::State& state)
+{
+    SealedLink link(SealedLink::Role::Server, room().serverKeys, systemClock());
+    timeOpening(state, link, [] { return freshStatusReplies(); });
 }
 
 void BM_SealedLinkOpenClient(benchmark::State& state)
@@ -464,23 +472,7 @@ void BM_SealedLinkOpenClient(benchmark::State& state)
         return;
     }
     const std::vector<QByteArray> polls(Burst, room().statusPoll);
-    qint64 handled = 0;
-    qint64 dropped = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<QByteArray> datagrams = sealAll(room().serverKeys, polls, true);
-        state.ResumeTiming();
-        for (const QByteArray& datagram : datagrams) {
-            if (client.open(datagram.constData(), static_cast<int>(datagram.size()), received)
-                == SealedLink::Result::Deliver) {
-                ++handled;
-            } else {
-                ++dropped;
-            }
-        }
-    }
-    report(state, handled, 0);
-    state.counters["dropped"] = static_cast<double>(dropped);
+    timeOpening(state, client, [&polls] { return sealAll(room().serverKeys, polls, true); });
 }
 
 void BM_ServerMainReceiveEnvelope(benchmark::State& state)

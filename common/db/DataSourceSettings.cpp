@@ -53,9 +53,8 @@ DataSourceSettings DataSourceSettings::load(const Registry& registry, const QStr
     return settings;
 }
 
-bool DataSourceSettings::save(Registry& registry) const
+bool DataSourceSettings::save(Registry& registry, const Clock& clock) const
 {
-    const SystemClock clock;
     const QString k = key();
     Registry::Batch batch(registry);
     registry.writeText(k, QStringLiteral("Engine"), engineName(engine));

@@ -15,6 +15,7 @@
 
 namespace brenvik {
 
+class Clock;
 class Registry;
 
 struct DataSourceSettings
@@ -37,7 +38,7 @@ struct DataSourceSettings
     // The settings stored in the registry of Server's data folder, with the
     // defaults for what is missing.
     static DataSourceSettings load(const Registry& registry, const QString& dataFolder);
-    bool save(Registry& registry) const;
+    bool save(Registry& registry, const Clock& clock) const;
     // PostgreSQL settings from a libpq connection string
     // ("host=… port=… user=… dbname=… password=…", values may be quoted).
     static DataSourceSettings fromConnectionString(const QString& text);

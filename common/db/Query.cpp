@@ -42,7 +42,7 @@ void Query::bindText(const QString& name, const QString& value)
 
 void Query::bindDateTime(const QString& name, const QDateTime& value)
 {
-    m_bindings.append({name, ValueBinding::dateTime(value, m_engine)});
+    m_bindings.append({name, ValueBinding::dateTime(value)});
 }
 
 void Query::bindMoney(const QString& name, Money value)

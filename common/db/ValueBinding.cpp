@@ -12,7 +12,7 @@ QVariant ValueBinding::money(Money value, DataSourceSettings::Engine engine)
     return static_cast<double>(value.count()) / 10000.0;
 }
 
-QVariant ValueBinding::dateTime(const QDateTime& value, DataSourceSettings::Engine /*engine*/)
+QVariant ValueBinding::dateTime(const QDateTime& value)
 {
     if (!value.isValid()) {
         return QVariant(QMetaType::fromType<QString>());

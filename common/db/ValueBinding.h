@@ -23,7 +23,8 @@ public:
     static QString dateTimeFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"); }
 
     static QVariant money(Money value, DataSourceSettings::Engine engine);
-    static QVariant dateTime(const QDateTime& value, DataSourceSettings::Engine engine);
+    // The same text on every engine (PostgreSQL reads it as a TIMESTAMP).
+    static QVariant dateTime(const QDateTime& value);
 
     // Reading back: what the drivers return for those columns.
     static Money moneyFrom(const QVariant& value);

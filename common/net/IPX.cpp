@@ -388,7 +388,7 @@ void IPX::parseNumberText(const QString& text, quint8* bytes, int count)
         if (next >= count) {
             return;
         }
-        if (isxdigit(c.unicode()) && c.unicode() < 128) {
+        if (c.unicode() < 128 && std::isxdigit(c.unicode()) != 0) {
             group += c;
         } else {
             store();

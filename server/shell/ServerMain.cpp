@@ -134,15 +134,18 @@ void ServerMain::sendEnvelope(const QString& text)
         // The send below reports nothing either.
     }
     const QByteArray bytes = AnsiText::encode(text);
-    if (bytes.size() > Envelope::MaxBytes) {
-        qCWarning(lcServerNet).noquote()
-            << QStringLiteral("not sent: %1 bytes is more than one datagram carries").arg(bytes.size());
+    // The link refuses what is too long for one datagram (bodies are never
+    // split) and everything while there are no keys.
+    const QByteArray datagram = m_link->seal(bytes);
+    if (datagram.isEmpty()) {
+        if (bytes.size() > Envelope::MaxBytes) {
+            qCWarning(lcServerNet).noquote() << QStringLiteral("not sent: %1 bytes, at most %2 fit in one datagram")
+                                                    .arg(bytes.size())
+                                                    .arg(Envelope::MaxBytes);
+        }
         return;
     }
-    const QByteArray datagram = m_link->seal(bytes);
-    if (!datagram.isEmpty()) {
-        m_ipx.SendBuffer(datagram.constData(), static_cast<int>(datagram.size()));
-    }
+    m_ipx.SendBuffer(datagram.constData(), static_cast<int>(datagram.size()));
 }
 
 void ServerMain::BroadcastToAll(const QString& text)

@@ -1,5 +1,6 @@
 // The command-line modes of the real program: what they print and their
 // exit codes (0 done, 1 failed, 2 wrong command line).
+#include "common/Clock.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
 #include "common/db/DataSourceSettings.h"
@@ -141,7 +142,7 @@ TEST(CommandLine, FailuresEndWithACodeThatSaysSo)
              Registry registry(DataFolder::registryFile(dir.path()));
              DataSourceSettings odbc = settingsOf(dir.path());
              odbc.engine = DataSourceSettings::Engine::ODBC;
-             odbc.save(registry);
+             odbc.save(registry, TestClock());
              return QStringList{QStringLiteral("--backup")};
          },
          1,

@@ -92,18 +92,6 @@ TEST(PostgresBackup, AServerThatCannotBeReachedFailsCleanly)
     EXPECT_EQ(backupFilesOf(dir.path()), QStringList());
 }
 
-TEST(PostgresBackup, ConnectionStringsOfTheTestServerAreUnderstood)
-{
-    const DataSourceSettings settings = DataSourceSettings::fromConnectionString(
-        QStringLiteral("host=127.0.0.1 port=5433  user=brenvik dbname='brenvik test' password=a\\ b"));
-    EXPECT_EQ(settings.engine, DataSourceSettings::Engine::PostgreSQL);
-    EXPECT_EQ(settings.host, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(settings.port, 5433);
-    EXPECT_EQ(settings.user, QStringLiteral("brenvik"));
-    EXPECT_EQ(settings.database, QStringLiteral("brenvik test"));
-    EXPECT_EQ(settings.password, QStringLiteral("a b"));
-}
-
 // A database of its own on the test server, dropped afterwards, so that the
 // restores here touch nobody else's tables. Falls back on the server's
 // database when the user may not create databases.
@@ -124,7 +112,7 @@ protected:
             m_settings.database = own;
         }
         Registry registry(DataFolder::registryFile(m_dir.path()));
-        ASSERT_TRUE(m_settings.save(registry));
+        ASSERT_TRUE(m_settings.save(registry, m_clock));
     }
     void TearDown() override
     {

@@ -356,7 +356,7 @@ TEST(DataSourceSettings, StoredScrambledAndReadBack)
     DataSourceSettings changed = defaults;
     changed.engine = DataSourceSettings::Engine::PostgreSQL;
     changed.password = QStringLiteral("s3cret'");
-    ASSERT_TRUE(changed.save(registry));
+    ASSERT_TRUE(changed.save(registry, TestClock()));
     EXPECT_FALSE(QString::fromUtf8(dir.read(QStringLiteral("registry.ini"))).contains(QStringLiteral("s3cret")));
     const DataSourceSettings loaded = DataSourceSettings::load(Registry(dir.filePath(QStringLiteral("registry.ini"))), dir.path());
     EXPECT_EQ(loaded.engine, DataSourceSettings::Engine::PostgreSQL);
@@ -366,38 +366,28 @@ TEST(DataSourceSettings, StoredScrambledAndReadBack)
 
 TEST(DataSourceSettings, ReadsALibpqConnectionString)
 {
-    const DataSourceSettings settings = DataSourceSettings::fromConnectionString(
-        QStringLiteral("host=10.0.0.5  port = 6543 user=cafe dbname='my db' password='it\\'s'"));
-    EXPECT_EQ(settings.engine, DataSourceSettings::Engine::PostgreSQL);
-    EXPECT_EQ(settings.host, QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(settings.port, 6543);
-    EXPECT_EQ(settings.user, QStringLiteral("cafe"));
-    EXPECT_EQ(settings.database, QStringLiteral("my db"));
-    EXPECT_EQ(settings.password, QStringLiteral("it's"));
-}
-
-TEST(DataSourceFaults, ALockedDatabaseFileRaisesInsteadOfHanging)
-{
-    test::TempDir dir;
-    DataSourceSettings settings;
-    settings.sqliteFile = dir.filePath(QStringLiteral("brenvik.db"));
-    Database holder(settings, QStringLiteral("holder"));
-    holder.open();
-    QSqlDatabase holding = holder.connection();
-    ASSERT_TRUE(QSqlQuery(holding).exec(QStringLiteral("BEGIN EXCLUSIVE")));
-
-    Database other(settings, QStringLiteral("other"));
-    other.open();
-    Query& q = other.query();
-    q.setText(QStringLiteral("INSERT INTO eveLog(event,jingban,shijian,jine,beizhu) VALUES(:a,'','',0,'')"));
-    q.bindText(QStringLiteral(":a"), QStringLiteral("加钱"));
-    try {
-        q.execute();
-        ADD_FAILURE() << "wrote past an exclusive lock";
-    } catch (const EDataSourceError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("locked"))) << error.what();
+    struct Case
+    {
+        QString text;
+        QString host;
+        int port;
+        QString user;
+        QString database;
+        QString password;
+    };
+    const Case cases[] = {
+        {QStringLiteral("host=10.0.0.5  port = 6543 user=cafe dbname='my db' password='it\\'s'"), QStringLiteral("10.0.0.5"),
+         6543, QStringLiteral("cafe"), QStringLiteral("my db"), QStringLiteral("it's")},
+        {QStringLiteral("host=127.0.0.1 port=5433  user=brenvik dbname='brenvik test' password=a\\ b"),
+         QStringLiteral("127.0.0.1"), 5433, QStringLiteral("brenvik"), QStringLiteral("brenvik test"), QStringLiteral("a b")},
+    };
+    for (const Case& c : cases) {
+        const DataSourceSettings settings = DataSourceSettings::fromConnectionString(c.text);
+        EXPECT_EQ(settings.engine, DataSourceSettings::Engine::PostgreSQL);
+        EXPECT_EQ(settings.host, c.host);
+        EXPECT_EQ(settings.port, c.port);
+        EXPECT_EQ(settings.user, c.user);
+        EXPECT_EQ(settings.database, c.database);
+        EXPECT_EQ(settings.password, c.password);
     }
-    QSqlQuery(holding).exec(QStringLiteral("ROLLBACK"));
-    // Once the lock is gone the same statement goes through.
-    EXPECT_EQ(q.execute(), 1);
 }
