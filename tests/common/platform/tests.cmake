@@ -9,6 +9,7 @@ add_executable(platform_test
     ${CMAKE_CURRENT_LIST_DIR}/LinuxCommandsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PowerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessListTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SessionProgramTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundPlayerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VolumeTest.cpp
 )
