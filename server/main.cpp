@@ -1,26 +1,39 @@
-// Server. Until its windows exist it runs its network side on the console:
-// it creates its keys on the first start, announces itself, polls the
-// room's status and reports on standard output what it hears, until it is
-// interrupted; then it withdraws from the network.
+// Server: the counter's program.
 //
 //   brenvik-server [--data-dir DIR] [--name NAME]
 //   brenvik-server [--data-dir DIR] --export-enrolment FILE
-#include "common/DataFolder.h"
+//
+// Besides its windows it writes a line on standard output for what happens
+// on the network ("ready NAME port P", "peer+ NAME", "peer- NAME",
+// "computers N locked L unreachable U", "stopped"), for the operator's log
+// and for tests that drive the program from outside.
 #include "common/Clock.h"
-#include "common/Registry.h"
+#include "common/DataFolder.h"
 #include "common/TerminationSignals.h"
-#include "common/dialogs/Dialogs.h"
+#include "common/db/qt/QtDataSourceErrorReporter.h"
+#include "common/dialogs/QtDialogs.h"
+#include "common/net/RoomKeys.h"
+#include "common/platform/LinuxAutostart.h"
 #include "common/platform/LinuxHostName.h"
+#include "common/platform/LinuxLauncher.h"
+#include "common/platform/LinuxSessionProgram.h"
+#include "common/platform/LinuxSoundPlayer.h"
 #include "common/platform/ProcessCommandRunner.h"
-#include "common/platform/SoundPlayer.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
+#include "server/ui/ServerShell.h"
+#include "server/ui/TfrmComputerManager.h"
+#include "server/ui/TfrmServerMain.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkInterface>
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstring>
+#include <memory>
 
 using namespace brenvik;
 
@@ -32,104 +45,61 @@ QTextStream& out()
     return stream;
 }
 
-// Without windows a message box becomes a line on standard error, answered
-// with its safe button.
-class ConsoleDialogs final : public Dialogs
+bool wantsEnrolmentOnly(int argc, char** argv)
 {
-public:
-    Button message(const QString& text, const QString& title, Icon, Buttons buttons) override
-    {
-        QTextStream(stderr) << title << ": " << text << Qt::endl;
-        return hasButton(buttons, Button::No) ? Button::No : hasButton(buttons, Button::Cancel) ? Button::Cancel : Button::Ok;
-    }
-    QString askText(const QString&, InputMode) override { return cancelledText(); }
-    void about(const QString&) override {}
-};
-
-class SilentSound final : public SoundPlayer
-{
-public:
-    PlatformResult playAndWait(const QString&) override { return PlatformResult::success(); }
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Brenvik网管软件服务器端"));
-    parser.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."), QStringLiteral("NAME"));
-    const QCommandLineOption exportEnrolment(QStringLiteral("export-enrolment"),
-                                             QStringLiteral("Write the enrolment file for the clients and end."),
-                                             QStringLiteral("FILE"));
-    parser.addOptions({dataDir, name, exportEnrolment});
-    parser.process(app);
-
-    const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
-    if (!folder.ok) {
-        QTextStream(stderr) << folder.error << Qt::endl;
-        return 1;
-    }
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder.path);
-    if (parser.isSet(exportEnrolment)) {
-        if (!keys.keys) {
-            QTextStream(stderr) << keys.error << Qt::endl;
-            return 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--export-enrolment", 18) == 0) {
+            return true;
         }
-        if (const QString error = keys.keys->saveEnrolment(parser.value(exportEnrolment)); !error.isEmpty()) {
-            QTextStream(stderr) << error << Qt::endl;
-            return 1;
-        }
-        out() << "enrolment written to " << parser.value(exportEnrolment) << Qt::endl;
-        return 0;
     }
+    return false;
+}
 
-    SystemClock clock;
-    ConsoleDialogs dialogs;
-    SilentSound sound;
-    ProcessCommandRunner runner;
-    LinuxHostName hostName(runner);
-    Registry registry(DataFolder::registryFile(folder.path));
-    ComputerList computers;
-    ServerMain server({clock, dialogs, sound, hostName}, computers, keys, folder.path);
-    server.setSettings(ServerSettings::load(registry));
-    server.setComputerNameOverride(parser.value(name));
+// This computer's first IPv4 address that is not a loopback one.
+QString firstIPv4Address()
+{
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (!(interface.flags() & QNetworkInterface::IsUp) || (interface.flags() & QNetworkInterface::IsLoopBack)) {
+            continue;
+        }
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+                return entry.ip().toString();
+            }
+        }
+    }
+    return {};
+}
 
-    QStringList known;
-    QObject::connect(&server, &ServerMain::peerListChanged, [&] {
+void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
+{
+    auto known = std::make_shared<QStringList>();
+    QObject::connect(&server, &ServerMain::peerListChanged, context, [&server, known] {
         for (const QString& peer : server.PeerList()) {
-            if (!known.contains(peer)) {
+            if (!known->contains(peer)) {
                 out() << "peer+ " << peer << Qt::endl;
             }
         }
-        for (const QString& peer : std::as_const(known)) {
+        for (const QString& peer : std::as_const(*known)) {
             if (!server.PeerList().contains(peer)) {
                 out() << "peer- " << peer << Qt::endl;
             }
         }
-        known = server.PeerList();
+        *known = server.PeerList();
     });
-    QObject::connect(&server, &ServerMain::statusText, [](int panel, const QString& text) {
-        out() << "status " << panel << ' ' << text << Qt::endl;
-    });
-    QObject::connect(&server, &ServerMain::inboxMessage, [](const QString& entry) {
+    QObject::connect(&server, &ServerMain::inboxMessage, context, [](const QString& entry) {
         out() << "message " << QString(entry).replace(u'\n', u' ') << Qt::endl;
     });
     // One line for a burst of changes (a whole room answering a poll).
-    QTimer summary;
-    summary.setSingleShot(true);
-    summary.setInterval(100);
-    QObject::connect(&computers, &ComputerList::changed, [&summary] {
-        if (!summary.isActive()) {
-            summary.start();
+    auto* summary = new QTimer(context);
+    summary->setSingleShot(true);
+    summary->setInterval(100);
+    QObject::connect(&computers, &ComputerList::changed, summary, [summary] {
+        if (!summary->isActive()) {
+            summary->start();
         }
     });
-    QObject::connect(&summary, &QTimer::timeout, [&] {
+    QObject::connect(summary, &QTimer::timeout, context, [&computers] {
         int locked = 0;
         int unreachable = 0;
         for (int i = 0; i < computers.count(); ++i) {
@@ -139,20 +109,106 @@ int main(int argc, char** argv)
         out() << "computers " << computers.count() << " locked " << locked << " unreachable " << unreachable
               << Qt::endl;
     });
+}
 
-    TerminationSignals stopSignals;
-    QObject::connect(&stopSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
-
-    server.Announce();
-    if (!server.IPX1().isOpen()) {
+int exportEnrolment(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
+    QCommandLineParser parser;
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
+    const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
+                                          QStringLiteral("Write the enrolment file for the clients and end."),
+                                          QStringLiteral("FILE"));
+    parser.addOptions({dataDir, exportOption});
+    parser.process(app);
+    const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
+    if (!folder.ok) {
+        QTextStream(stderr) << folder.error << Qt::endl;
         return 1;
     }
-    server.BroadcastToAll(QStringLiteral("又一个服务器版本进来了。"));
-    server.BroadcastToAll(QStringLiteral("命令：返回状态"));
-    out() << "ready " << server.ComputerName() << " port " << server.IPX1().localSocketNumber() << Qt::endl;
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder.path);
+    if (!keys.keys) {
+        QTextStream(stderr) << keys.error << Qt::endl;
+        return 1;
+    }
+    if (const QString error = keys.keys->saveEnrolment(parser.value(exportOption)); !error.isEmpty()) {
+        QTextStream(stderr) << error << Qt::endl;
+        return 1;
+    }
+    out() << "enrolment written to " << parser.value(exportOption) << Qt::endl;
+    return 0;
+}
 
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (wantsEnrolmentOnly(argc, argv)) {
+        return exportEnrolment(argc, argv);
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brenvik网管软件服务器端"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Brenvik网管软件服务器端"));
+    parser.addHelpOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."), QStringLiteral("NAME"));
+    const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
+                                          QStringLiteral("Write the enrolment file for the clients and end."),
+                                          QStringLiteral("FILE"));
+    parser.addOptions({dataDir, name, exportOption});
+    parser.process(app);
+
+    QtDialogs dialogs;
+    const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
+    if (!folder.ok) {
+        dialogs.message(folder.error, QStringLiteral("Brenvik网管软件服务端"), Dialogs::Icon::Error,
+                        Dialogs::Buttons::Ok);
+        return 1;
+    }
+
+    SystemClock clock;
+    LinuxSoundPlayer sound;
+    ProcessCommandRunner runner;
+    LinuxHostName hostName(runner);
+    LinuxLauncher launcher;
+    LinuxAutostart autostart;
+    LinuxSessionProgram sessionProgram;
+    QtDataSourceErrorReporter dataSourceErrors;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    auto shellOwner = std::make_unique<ServerShell>(ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataSourceErrors,
+                       firstIPv4Address},
+       
+        ServerShell::Options{folder.path, QCoreApplication::applicationFilePath(),
+                             QDir(programDir).filePath(QStringLiteral("bakmora")), parser.value(name)});
+    ServerShell& shell = *shellOwner;
+
+    switch (shell.start()) {
+    case ServerShell::Start::AlreadyRunning:
+        return 1;
+    case ServerShell::Start::LogOnFailed:
+        return 0;
+    case ServerShell::Start::Running:
+        break;
+    }
+    ServerMain& network = shell.mainBar().network();
+    traceNetwork(network, shell.computers(), &shell);
+
+    TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &TerminationSignals::received, &app, [&shell] {
+        shell.endNow();
+        QCoreApplication::quit();
+    });
+
+    if (network.IPX1().isOpen()) {
+        out() << "ready " << network.ComputerName() << " port " << network.IPX1().localSocketNumber() << Qt::endl;
+    }
     const int result = QCoreApplication::exec();
-    server.Withdraw();
+    // The main bar withdraws from the network as it goes.
+    shellOwner.reset();
     out() << "stopped" << Qt::endl;
     return result;
 }

@@ -40,6 +40,24 @@ void ComputerList::setState(ComputerEntry& entry, ComputerState state)
     }
 }
 
+void ComputerList::removeAt(int index)
+{
+    const auto at = m_rows.begin() + index;
+    m_byName.remove((*at)->name);
+    m_rows.erase(at);
+    noteChange();
+}
+
+void ComputerList::clear()
+{
+    if (m_rows.empty()) {
+        return;
+    }
+    m_byName.clear();
+    m_rows.clear();
+    noteChange();
+}
+
 void ComputerList::touch()
 {
     noteChange();

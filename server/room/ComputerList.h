@@ -32,6 +32,10 @@ public:
     // row when there is one already.
     ComputerEntry& add(const QString& name);
     void setState(ComputerEntry& entry, ComputerState state);
+    // Removes the row at index (rows after it move up).
+    void removeAt(int index);
+    // Removes every row.
+    void clear();
     // Call after changing a row's fields directly.
     void touch();
 
@@ -39,7 +43,7 @@ public:
     void endUpdate();
 
 Q_SIGNALS:
-    // Rows were added or changed.
+    // Rows were added, changed or removed.
     void changed();
 
 private:

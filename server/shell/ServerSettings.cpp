@@ -88,6 +88,7 @@ ServerSettings ServerSettings::load(const Registry& registry)
     s.localPort = portValue(registry, QStringLiteral("LPort"), s.localPort);
     s.remotePort = portValue(registry, QStringLiteral("RPort"), s.remotePort);
     s.cafeName = registry.readText(key, QStringLiteral("CafeName"), QString());
+    s.clockChangeLocked = registry.readBool(key, QStringLiteral("NoClockChange"), false);
 
     // Table 2.
     const QString billing = RegistryKeys::billing();
@@ -153,6 +154,7 @@ bool ServerSettings::save(Registry& registry, const Clock& clock) const
     registry.writeDateTime(key, QStringLiteral("FreeTime1"), DateTime::dayFraction(freeTime1));
     registry.writeDateTime(key, QStringLiteral("FreeTime2"), DateTime::dayFraction(freeTime2));
     registry.writeText(key, QStringLiteral("CafeName"), cafeName);
+    registry.writeBool(key, QStringLiteral("NoClockChange"), clockChangeLocked);
 
     const QString billing = RegistryKeys::billing();
     registry.writeInteger(billing, QStringLiteral("时间段数"), rates.periodCount);

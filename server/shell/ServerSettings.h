@@ -59,6 +59,7 @@ struct ServerSettings
     quint16 localPort = 11011;         // "LPort"
     quint16 remotePort = 11011;        // "RPort"
     QString cafeName;                  // "CafeName": printed on receipts and reports
+    bool clockChangeLocked = false;    // "NoClockChange": stored for the settings dialog; no effect here
 
     // The billing key.
     RateTable rates;
@@ -87,6 +88,8 @@ struct ServerSettings
     // True when the time of day lies strictly inside the free period; a
     // period whose start is not before its end never matches.
     bool inFreePeriod(const QTime& timeOfDay) const;
+
+    bool operator==(const ServerSettings&) const = default;
 };
 
 } // namespace brenvik

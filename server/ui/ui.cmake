@@ -1,8 +1,19 @@
 # server_ui: Server's windows (Qt Widgets) over server_core.
 set(_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(server_ui STATIC
+    ${_ui}/ComputerInfoPanel.cpp ${_ui}/ComputerInfoPanel.h
+    ${_ui}/ComputerListModel.cpp ${_ui}/ComputerListModel.h
+    ${_ui}/ComputerManagerIcons.cpp ${_ui}/ComputerManagerIcons.h
+    ${_ui}/OperatorsPage.cpp ${_ui}/OperatorsPage.h
+    ${_ui}/PasswordPair.cpp ${_ui}/PasswordPair.h
+    ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h
+    ${_ui}/ServerShell.cpp ${_ui}/ServerShell.h
+    ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h
+    ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManagerMenus.cpp
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h
+    ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSetPages.cpp
+    ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h
 )
 brenvik_target_defaults(server_ui)
-target_link_libraries(server_ui PUBLIC server_core brenvik_dialogs_qt Qt6::Widgets)
+target_link_libraries(server_ui PUBLIC server_core brenvik_data brenvik_dialogs_qt Qt6::Widgets)

@@ -1,0 +1,87 @@
+// The left side of the main window: the note pad under its button `btnMemo`
+// (sliding down into view and up out of it) and the information panel about
+// the selected computers, with its links.
+//
+// Object names: btnMemo, pnlMemo (the sliding frame), memo (the text),
+// pnlInfo, imgInfo (the picture), lblTitle, lblState, lblLink1 (refresh),
+// lblSession, lblLink2 (add an additional charge), lblDetail (session and
+// member-card text), lblLink3 (restart), lblLink4 (shut down), lblHelp,
+// lblPrompt.
+#pragma once
+
+#include "common/Money.h"
+#include "server/room/ComputerEntry.h"
+
+#include <QFrame>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace brenvik {
+
+class ComputerInfoPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit ComputerInfoPanel(QWidget* parent = nullptr);
+
+    // Nothing selected: the room's help text for a list of rowCount rows.
+    void showNoSelection(int rowCount);
+    // count (two or more) rows selected; sum is what they owe together.
+    void showSeveral(int count, Money sum);
+    // One row; detail is the session and member-card text (empty when idle).
+    void showOne(const ComputerEntry& entry, const QString& detail);
+
+    // The note pad.
+    QString memoText() const;
+    void setMemoText(const QString& text);
+    bool memoModified() const;
+    void setMemoModified(bool modified);
+    // Whether the pad is out (or on its way out).
+    bool memoShown() const { return m_memoShown; }
+    // Shows or hides the pad at once, without sliding.
+    void setMemoShown(bool shown);
+    // btnMemo: slides the pad in or out, slideStep pixels at a time.
+    void toggleMemo();
+    void setSlideStep(int pixels) { m_slideStep = qMax(1, pixels); }
+    int slideStep() const { return m_slideStep; }
+
+Q_SIGNALS:
+    // A link was clicked: "btnRefresh", "lblLink2", "lblLink3" or "lblLink4".
+    void linkActivated(const QString& command);
+    // The note pad lost the keyboard focus.
+    void memoLeft();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* addLink(const QString& objectName, const QString& command, const QString& text);
+    void slideTick();
+    void hideAll();
+
+    QPushButton* m_btnMemo = nullptr;
+    QFrame* m_memoFrame = nullptr;
+    QPlainTextEdit* m_memo = nullptr;
+    QTimer* m_slideTimer = nullptr;
+    bool m_memoShown = false;
+    int m_slideStep = 10;
+
+    QFrame* m_info = nullptr;
+    QLabel* m_picture = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_state = nullptr;
+    QLabel* m_link1 = nullptr;
+    QLabel* m_session = nullptr;
+    QLabel* m_link2 = nullptr;
+    QLabel* m_detail = nullptr;
+    QLabel* m_link3 = nullptr;
+    QLabel* m_link4 = nullptr;
+    QLabel* m_help = nullptr;
+    QLabel* m_prompt = nullptr;
+};
+
+} // namespace brenvik

@@ -1,0 +1,59 @@
+// The pictures of Server's main window, drawn with QPainter so that the
+// program needs no image files: the toolbar glyphs and the pictures of the
+// computer list and the information panel (one per row state, the room, and
+// a group of computers).
+#pragma once
+
+#include "server/room/ComputerEntry.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace brenvik {
+
+class ComputerManagerIcons
+{
+public:
+    enum class Glyph
+    {
+        Start,
+        Checkout,
+        Refresh,
+        Swap,
+        Operate,
+        Lock,
+        Unlock,
+        Tasks,
+        Restart,
+        ShutDown,
+        SelectAll,
+        Virtual,
+        Message,
+        Receive,
+        Member,
+        Statistics,
+        Attach,
+        History,
+        Records,
+        Mail,
+        Settings,
+        Shift,
+        View,
+        // Pictures of the list and the information panel.
+        ComputerNormal,
+        ComputerUnreachable,
+        ComputerLocked,
+        Room,
+        SeveralComputers,
+    };
+
+    // The glyph at the given size in pixels (square).
+    static QPixmap pixmap(Glyph glyph, int size);
+    // The glyph at the usual sizes (16, 24, 32, 48 and 64 pixels).
+    static QIcon icon(Glyph glyph);
+    // The list picture of a row state.
+    static QIcon stateIcon(ComputerState state);
+    static Glyph stateGlyph(ComputerState state);
+};
+
+} // namespace brenvik

@@ -1,0 +1,151 @@
+// Server's main bar: created before anything else of the main window, it
+// holds the network, the settings in memory, the operator list, the 30-second
+// timer and the lock screen of the counter computer. It is a thin strip at
+// the top of the screen that stays hidden; the operator works in the main
+// window, whose commands it enables by the operator's rights.
+#pragma once
+
+#include "common/net/RoomKeys.h"
+#include "server/shell/OperatorList.h"
+#include "server/shell/ServerMain.h"
+#include "server/shell/ServerSettings.h"
+#include "server/shell/StartupEntries.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+
+namespace brenvik {
+
+class Autostart;
+class Clock;
+class ComputerList;
+class Dialogs;
+class HostName;
+class Launcher;
+class Registry;
+class ServerLockScreen;
+class SessionProgram;
+class SoundPlayer;
+class TfrmComputerManager;
+
+class TfrmServerMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        const Clock& clock;
+        Dialogs& dialogs;
+        SoundPlayer& sound;
+        HostName& hostName;
+        Launcher& launcher;
+        Autostart& autostart;
+        SessionProgram& sessionProgram;
+        // This computer's first IPv4 address as text, empty without one.
+        std::function<QString()> localAddress;
+    };
+    struct Paths
+    {
+        QString dataFolder;  // settings, state files, PayOffCom.lst
+        QString programPath; // the running program
+        QString backupProgram; // the data back-up program (Bakmora)
+    };
+    // Writes one row of the operator event log: operator, event (remark
+    // "成功", amount 0). Failures are the writer's to report.
+    using EventWriter = std::function<void(const QString& operatorName, const QString& event)>;
+
+    TfrmServerMain(Services services, Registry& registry, ComputerList& computers, const RoomKeys::Loaded& keys,
+                   Paths paths, TfrmComputerManager& mainWindow, QWidget* parent = nullptr);
+    // Withdraws from the network and frees the start-up libraries.
+    ~TfrmServerMain() override;
+
+    void setEventWriter(EventWriter writer) { m_writeEvent = std::move(writer); }
+    void setComputerNameOverride(const QString& name) { m_network.setComputerNameOverride(name); }
+    // The session supervision run by every tick of Timer1.
+    void setSessionSupervision(std::function<void()> supervise) { m_supervise = std::move(supervise); }
+
+    // Creating the bar: initial values, the settings, the operators and the
+    // log-on, the network, the start-up entries. False when the log-on was
+    // not confirmed: Server must end before its main window shows.
+    bool create();
+
+    const QString& OperatorName() const { return m_operatorName; }
+    ServerSettings& settings() { return m_settings; }
+    OperatorList& operators() { return m_operators; }
+    QStringList& payOffComputers() { return m_payOff; }
+    ServerMain& network() { return m_network; }
+    StartupEntries& startupEntries() { return m_startup; }
+    ServerLockScreen& lockScreen() { return *m_lockScreen; }
+    QTimer& Timer1() { return m_timer1; }
+    bool computerLocked() const;
+
+    // The change of operator (mnuLogin, btnShift). True when a new operator
+    // took over.
+    bool changeOperator();
+    // Locks the counter computer.
+    void L1Click();
+    // Opens the settings. True when they were changed.
+    bool N5Click();
+    // One tick of Timer1: the clock and address panels, the supervision.
+    void Timer1Timer();
+
+    // Asks for the exit password when one is set: true when Server may end.
+    bool confirmExitPassword();
+    // The back-up reminder when leaving Server: asks when due, and on Yes
+    // stores today as "LastDate" and starts the back-up.
+    void remindBackup();
+    // Starts the data back-up program; says so when it is missing.
+    void startBackup();
+    // Server is ending: the computer states are saved when a session runs,
+    // else the older state file is deleted.
+    void saveStatesForExit();
+    // The desktop session ends: the bar closes itself first. False keeps
+    // Server (and the session) running: the computer is locked, or the exit
+    // password was not given.
+    bool endSessionQuery();
+
+    void writeEvent(const QString& event);
+
+Q_SIGNALS:
+    // The operator changed (also at start-up).
+    void operatorChanged(const QString& name);
+    // The settings were confirmed and are in memory.
+    void settingsChanged();
+
+private:
+    void readOperators();
+    bool logOn(bool change);
+    bool checkPassword(QString& stored, const QString& typed);
+    void persistSettings();
+
+    Services m_services;
+    Registry& m_registry;
+    ComputerList& m_computers;
+    Paths m_paths;
+    TfrmComputerManager& m_mainWindow;
+    ServerMain m_network;
+    ServerSettings m_settings;
+    OperatorList m_operators;
+    QStringList m_payOff;
+    QString m_operatorName;
+    StartupEntries m_startup;
+    QTimer m_timer1;
+    std::unique_ptr<ServerLockScreen> m_lockScreen;
+    QAction* m_lockAction = nullptr;
+    QAction* m_settingsAction = nullptr;
+    EventWriter m_writeEvent;
+    std::function<void()> m_supervise;
+    // What the main window shows of its optional commands.
+    bool m_unlockMenuVisible = true;
+    bool m_taskMenuVisible = true;
+    bool m_runMenuVisible = true;
+};
+
+} // namespace brenvik

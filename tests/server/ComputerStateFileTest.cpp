@@ -1,0 +1,129 @@
+#include "common/AnsiText.h"
+#include "server/room/ComputerList.h"
+#include "server/room/ComputerStateFile.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QString& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AnsiText::encode(text));
+}
+
+void startSession(ComputerEntry& row, const char* type)
+{
+    row.startTime = QStringLiteral("9:30:00");
+    row.rateSpec = QStringLiteral("0,4,0,4,0,4");
+    row.deposit = QStringLiteral("20");
+    row.limitMinutes = QStringLiteral("0");
+    row.cardId = QStringLiteral("A001");
+    row.sessionType = QString::fromUtf8(type);
+    row.startStamp = QStringLiteral("46000.39583333");
+    row.usedTime = QStringLiteral("1:10");
+    row.feeText = QStringLiteral("5");
+    row.memo = QStringLiteral("靠窗");
+}
+
+} // namespace
+
+TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
+{
+    test::TempDir dir;
+    ComputerList before;
+    startSession(before.add(QStringLiteral("PC01")), "上网");
+    before.add(QStringLiteral("PC02"));
+    startSession(before.add(QStringLiteral("网吧3")), "通宵");
+    ASSERT_TRUE(ComputerStateFile::save(before, dir.path()));
+
+    // Eleven lines a record, used time and fee left empty, GB18030 with CR LF.
+    const QByteArray bytes = readAll(dir.filePath(QStringLiteral("CompStat.VSL")));
+    const QString text = AnsiText::decode(bytes);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PC01\r\n9:30:00\r\n0,4,0,4,0,4\r\n20\r\n0\r\nA001\r\n上网\r\n"
+                                               "46000.39583333\r\n\r\n\r\n靠窗\r\nPC02\r\n\r\n")));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 33);
+    EXPECT_TRUE(bytes.contains(AnsiText::encode(QStringLiteral("网吧3"))));
+
+    ComputerList after;
+    after.add(QStringLiteral("OLD"));
+    ASSERT_TRUE(ComputerStateFile::load(after, dir.path()));
+    ASSERT_EQ(after.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const ComputerEntry& row = after.at(i);
+        const ComputerEntry& saved = before.at(i);
+        EXPECT_EQ(row.name, saved.name);
+        EXPECT_EQ(row.state, ComputerState::Unreachable);
+        EXPECT_EQ(row.startTime, saved.startTime);
+        EXPECT_EQ(row.startStamp, saved.startStamp);
+        EXPECT_EQ(row.sessionType, saved.sessionType);
+        EXPECT_EQ(row.memo, saved.memo);
+        EXPECT_TRUE(row.usedTime.isEmpty());
+        EXPECT_TRUE(row.feeText.isEmpty());
+    }
+}
+
+TEST(ComputerStateFile, TheOlderFileIsReadDeletedAndRewrittenInTheNewForm)
+{
+    test::TempDir dir;
+    writeAll(dir.filePath(QStringLiteral("CompStat.VS")),
+             QStringLiteral("PC01\r\n8:00:00\r\n0,3,0,3,0,3\r\n10\r\n60\r\n\r\n普通\r\n46000.33333333\r\n"
+                            "PC02\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+    writeAll(dir.filePath(QStringLiteral("CompStat.VSL")), QStringLiteral("STALE\r\n"));
+
+    ComputerList computers;
+    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
+    ASSERT_EQ(computers.count(), 2);
+    EXPECT_EQ(computers.at(0).sessionType, QStringLiteral("普通"));
+    EXPECT_EQ(computers.at(0).limitMinutes, QStringLiteral("60"));
+    EXPECT_FALSE(computers.at(1).inSession());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("CompStat.VS"))));
+
+    ComputerList reread;
+    ASSERT_TRUE(ComputerStateFile::load(reread, dir.path()));
+    ASSERT_EQ(reread.count(), 2);
+    EXPECT_EQ(reread.at(0).startStamp, QStringLiteral("46000.33333333"));
+    EXPECT_EQ(AnsiText::decode(readAll(dir.filePath(QStringLiteral("CompStat.VSL")))).count(QStringLiteral("\r\n")),
+              22);
+}
+
+TEST(ComputerStateFile, ATrailingEmptyLineAndAShortRecordAreTolerated)
+{
+    test::TempDir dir;
+    // A whole record, then an empty line: no row without a name.
+    writeAll(dir.filePath(QStringLiteral("CompStat.VSL")),
+             QStringLiteral("PC01\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+    ComputerList computers;
+    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
+    ASSERT_EQ(computers.count(), 1);
+    EXPECT_EQ(computers.at(0).name, QStringLiteral("PC01"));
+
+    // A record cut short keeps what it has.
+    writeAll(dir.filePath(QStringLiteral("CompStat.VSL")), QStringLiteral("PC07\r\n10:00:00\r\n0,4"));
+    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
+    ASSERT_EQ(computers.count(), 1);
+    EXPECT_EQ(computers.at(0).name, QStringLiteral("PC07"));
+    EXPECT_EQ(computers.at(0).rateSpec, QStringLiteral("0,4"));
+    EXPECT_TRUE(computers.at(0).startStamp.isEmpty());
+}
+
+TEST(ComputerStateFile, AnEmptyListLeavesTheFileAlone)
+{
+    test::TempDir dir;
+    writeAll(dir.filePath(QStringLiteral("CompStat.VSL")), QStringLiteral("PC01\r\n"));
+    ComputerList empty;
+    EXPECT_TRUE(ComputerStateFile::save(empty, dir.path()));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("CompStat.VSL"))), QByteArray("PC01\r\n"));
+}

@@ -1,0 +1,417 @@
+// Server as a whole, started the way the program starts it: the log-on, the
+// rights on the main window, the main bar's commands and leaving Server.
+#include "common/Clock.h"
+#include "common/DataFolder.h"
+#include "common/DateTime.h"
+#include "common/PasswordHash.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/db/FakeDataSourceErrorReporter.h"
+#include "common/dialogs/FakeDialogs.h"
+#include "common/net/RoomKeys.h"
+#include "common/platform/FakeAutostart.h"
+#include "common/platform/FakeHostName.h"
+#include "common/platform/FakeLauncher.h"
+#include "common/platform/FakeSessionProgram.h"
+#include "common/platform/FakeSoundPlayer.h"
+#include "server/room/ComputerList.h"
+#include "server/room/ComputerStateFile.h"
+#include "server/shell/OperatorList.h"
+#include "server/ui/ServerLockScreen.h"
+#include "server/ui/ServerShell.h"
+#include "server/ui/TfrmComputerManager.h"
+#include "server/ui/TfrmServerMain.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/RoomPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace brenvik;
+
+namespace {
+
+class ServerShellTest : public ::testing::Test
+{
+protected:
+    ServerShellTest()
+    {
+        folder = dir.filePath(QStringLiteral("server"));
+        DataFolder::prepare(folder);
+        registry = std::make_unique<Registry>(DataFolder::registryFile(folder));
+    }
+
+    // The server key with its own socket numbers, so that the test's network
+    // stays apart from anything else on this machine.
+    void createServerKey()
+    {
+        registry->writeInteger(RegistryKeys::server(), QStringLiteral("LPort"), port.port());
+        registry->writeInteger(RegistryKeys::server(), QStringLiteral("RPort"), port.port());
+    }
+
+    void addOperator(const QString& name, const QString& password, const QString& rights)
+    {
+        OperatorList list = OperatorList::load(*registry);
+        list.operators().append({name, PasswordHash::hash(password), rights});
+        ASSERT_TRUE(list.save(*registry, clock));
+    }
+
+    std::unique_ptr<ServerShell> makeShell()
+    {
+        registry.reset(); // the shell reads the file itself
+        return std::make_unique<ServerShell>(
+            ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataErrors,
+                                  [] { return QStringLiteral("192.168.1.20"); }},
+            ServerShell::Options{folder, QStringLiteral("/opt/brenvik/brenvik-server"), backupProgram,
+                                 QStringLiteral("COUNTER"), false, false});
+    }
+
+    static test::ModalDriver::Step typeLogOn(const QString& name, const QString& password)
+    {
+        return [name, password](QWidget* modal) {
+            modal->findChild<QComboBox*>(QStringLiteral("cbUsers"))->setEditText(name);
+            modal->findChild<QLineEdit*>(QStringLiteral("edtMask"))->setText(password);
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        };
+    }
+
+    // The events of the operator log, oldest first: "event/operator".
+    QStringList events() const
+    {
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("events"));
+            db.setDatabaseName(QDir(folder).filePath(QStringLiteral("brenvik.db")));
+            if (db.open()) {
+                QSqlQuery query(QStringLiteral("SELECT event, jingban FROM eveLog ORDER BY rowid"), db);
+                while (query.next()) {
+                    rows << query.value(0).toString() + u'/' + query.value(1).toString();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("events"));
+        return rows;
+    }
+
+    static bool enabled(TfrmComputerManager& window, const char* name)
+    {
+        const QString objectName = QString::fromUtf8(name);
+        if (QAction* action = window.menuItem(objectName)) {
+            return action->isEnabled();
+        }
+        QAbstractButton* button = window.button(objectName);
+        EXPECT_NE(button, nullptr) << name;
+        return button != nullptr && button->isEnabled();
+    }
+
+    test::TempDir dir;
+    test::ReservedPort port;
+    QString folder;
+    QString backupProgram = QStringLiteral("/nonexistent/bakmora");
+    std::unique_ptr<Registry> registry;
+    TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(9, 5))};
+    FakeDialogs dialogs;
+    FakeSoundPlayer sound;
+    FakeHostName hostName{QStringLiteral("COUNTER")};
+    FakeLauncher launcher;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
+    FakeDataSourceErrorReporter dataErrors;
+};
+
+} // namespace
+
+TEST_F(ServerShellTest, ANewComputerStartsWithoutLogOnOnTheInitialValues)
+{
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+
+    TfrmComputerManager& window = shell->mainWindow();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorlix专业版"));
+    EXPECT_FALSE(enabled(window, "mnuLogin"));
+    EXPECT_FALSE(enabled(window, "btnShift"));
+    EXPECT_TRUE(enabled(window, "T2"));
+    EXPECT_TRUE(shell->mainBar().OperatorName().isEmpty());
+
+    const ServerSettings& settings = shell->mainBar().settings();
+    EXPECT_EQ(settings.roundingUnit, Money::parse(QStringLiteral("0.5")).value());
+    EXPECT_EQ(settings.minimumMinutes, 1);
+    EXPECT_EQ(settings.slideStep, 10);
+    EXPECT_EQ(settings.fixedFeeMinutes, 60);
+    EXPECT_TRUE(settings.warnBeforeEnd);
+    EXPECT_EQ(settings.rates.periodCount, 0);
+    EXPECT_TRUE(settings.rates.netRates[0].isZero());
+
+    // The 30-second timer has written the clock and the address.
+    EXPECT_EQ(window.statusText(3), QStringLiteral("9:5"));
+    EXPECT_EQ(window.statusText(4), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(shell->mainBar().Timer1().interval(), 30000);
+    EXPECT_TRUE(shell->mainBar().Timer1().isActive());
+    // The data source opened in the data folder.
+    EXPECT_NE(shell->database(), nullptr);
+    EXPECT_TRUE(dataErrors.reports().isEmpty());
+}
+
+TEST_F(ServerShellTest, AFourthConfirmationAfterThreeWrongPasswordsEndsTheStart)
+{
+    createServerKey();
+    addOperator(QStringLiteral("张三"), QStringLiteral("right"), QStringLiteral("1111111"));
+    auto shell = makeShell();
+    test::ModalDriver driver({[](QWidget* modal) {
+        // Three wrong passwords, each answered by a message, then "确认" once more.
+        for (int i = 0; i < 4; ++i) {
+            typeLogOn(QStringLiteral("张三"), QStringLiteral("wrong"))(modal);
+        }
+    }});
+    EXPECT_EQ(shell->start(), ServerShell::Start::LogOnFailed);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(dialogs.shownTexts(), QStringList(3, QStringLiteral("密码错误。")));
+    EXPECT_FALSE(shell->mainWindow().isVisible());
+    EXPECT_FALSE(shell->mainBar().network().opened());
+}
+
+TEST_F(ServerShellTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
+{
+    createServerKey();
+    addOperator(QStringLiteral("Ann"), QStringLiteral("a1"), QStringLiteral("1011111"));
+    addOperator(QStringLiteral("Bo"), QStringLiteral("b2"), QStringLiteral("0100000"));
+    auto shell = makeShell();
+    {
+        test::ModalDriver driver({typeLogOn(QStringLiteral("ann"), QStringLiteral("a1"))});
+        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    }
+    TfrmComputerManager& window = shell->mainWindow();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brenvik网管软件通用服务端 - 操作员：Ann"));
+    EXPECT_TRUE(enabled(window, "mnuLogin"));
+    EXPECT_TRUE(enabled(window, "btnShift"));
+    EXPECT_FALSE(enabled(window, "T2"));
+    EXPECT_FALSE(enabled(window, "btnSet"));
+    EXPECT_TRUE(enabled(window, "mnuMember"));
+    EXPECT_TRUE(enabled(window, "mnuStat"));
+
+    // Bo takes over: the two events in order, and his rights by the rules of
+    // a change (positions 3 to 7 need a "1").
+    {
+        test::ModalDriver driver({typeLogOn(QStringLiteral("Bo"), QStringLiteral("b2"))});
+        window.menuItem(QStringLiteral("mnuLogin"))->trigger();
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_EQ(shell->mainBar().OperatorName(), QStringLiteral("Bo"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brenvik网管软件通用服务端 - 操作员：Bo"));
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("服务端正常退出/Ann"), QStringLiteral("用户登陆/Bo")}));
+    EXPECT_TRUE(enabled(window, "T2"));
+    EXPECT_FALSE(enabled(window, "mnuMember"));
+    EXPECT_FALSE(enabled(window, "mnuStat"));
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+
+    // Two tries at a change: the third "确认" keeps Bo at work.
+    {
+        test::ModalDriver driver({[](QWidget* modal) {
+            for (int i = 0; i < 3; ++i) {
+                typeLogOn(QStringLiteral("Ann"), QStringLiteral("nope"))(modal);
+            }
+        }});
+        window.button(QStringLiteral("btnShift"))->click();
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_EQ(shell->mainBar().OperatorName(), QStringLiteral("Bo"));
+    EXPECT_EQ(dialogs.shownTexts(), QStringList(2, QStringLiteral("密码错误。")));
+    EXPECT_EQ(events().size(), 2);
+}
+
+TEST_F(ServerShellTest, ASecondServerOnTheSameDataFolderIsRefused)
+{
+    auto first = makeShell();
+    ASSERT_EQ(first->start(), ServerShell::Start::Running);
+    auto second = makeShell();
+    EXPECT_EQ(second->start(), ServerShell::Start::AlreadyRunning);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().at(0).text, QStringLiteral("服务器已经在运行了。"));
+    EXPECT_EQ(dialogs.shown().at(0).title, QStringLiteral("Brenvik网管软件服务端"));
+    EXPECT_EQ(dialogs.shown().at(0).icon, Dialogs::Icon::Warning);
+}
+
+TEST_F(ServerShellTest, StartUpEntriesRunByTheirFirstLetter)
+{
+    createServerKey();
+    registry->writeText(RegistryKeys::serverRun(), QStringLiteral("dPlugin"), dir.filePath(QStringLiteral("none.so")));
+    registry->writeText(RegistryKeys::serverRun(), QStringLiteral("Edoc"), QStringLiteral("/srv/readme.txt"));
+    registry->writeText(RegistryKeys::serverRun(), QStringLiteral("run"), QStringLiteral("xclock -digital"));
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    EXPECT_EQ(launcher.requests(),
+              (QList<FakeLauncher::Request>{{FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/readme.txt")},
+                                            {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("xclock -digital")}}));
+    EXPECT_EQ(shell->mainBar().startupEntries().loadedLibraries(), 0);
+}
+
+TEST_F(ServerShellTest, TheSettingsPasswordGuardsTheSettingsAndBothOutcomesAreLogged)
+{
+    createServerKey();
+    registry->writeText(RegistryKeys::server(), QStringLiteral("设置密码"), PasswordHash::hash(QStringLiteral("set")));
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    TfrmServerMain& bar = shell->mainBar();
+
+    dialogs.answerText(QStringLiteral("wrong"));
+    EXPECT_FALSE(bar.N5Click());
+    EXPECT_EQ(dialogs.shownTexts(), (QStringList{QStringLiteral("请输入进入设置程序密码:"), QStringLiteral("密码错误.")}));
+    EXPECT_TRUE(events().isEmpty());
+
+    dialogs.clear();
+    dialogs.answerText(QStringLiteral("set"));
+    {
+        test::ModalDriver driver({[](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }});
+        EXPECT_FALSE(bar.N5Click());
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_EQ(events(), QStringList{QStringLiteral("进入设置程序但没做修改/")});
+}
+
+TEST_F(ServerShellTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)
+{
+    createServerKey();
+    registry->writeText(RegistryKeys::server(), QStringLiteral("清空密码"), PasswordHash::hash(QStringLiteral("out")));
+    registry->writeInteger(RegistryKeys::server(), QStringLiteral("Backup"), 2);
+    const int today = static_cast<int>(DateTime::epoch().daysTo(clock.now().date()));
+    registry->writeInteger(RegistryKeys::server(), QStringLiteral("LastDate"), today - 6);
+    backupProgram = dir.write(QStringLiteral("bakmora"), "#!/bin/sh\n");
+    QFile::setPermissions(backupProgram, QFile::permissions(backupProgram) | QFile::ExeOwner);
+    dir.write(QStringLiteral("server/CompStat.VS"), "PC01\r\n");
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    dialogs.clear();
+
+    // No, then a wrong exit password: Server stays.
+    dialogs.answerMessage(Dialogs::Button::No);
+    EXPECT_FALSE(shell->confirmExit());
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    dialogs.answerText(QStringLiteral("bad"));
+    EXPECT_FALSE(shell->confirmExit());
+    EXPECT_EQ(dialogs.shown().last().text, QStringLiteral("密码错误。"));
+    EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("Mimbo告诉您"));
+
+    // The right password; six days since the last backup: it is due.
+    dialogs.clear();
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    dialogs.answerText(QStringLiteral("out"));
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    EXPECT_TRUE(shell->confirmExit());
+    EXPECT_EQ(dialogs.shownTexts(), (QStringList{QStringLiteral("是否真要离开我？"), QStringLiteral("请输入退出密码"),
+                                                 QStringLiteral("预定的数据备份时间到，是否要进行备份？")}));
+    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+    ASSERT_FALSE(launcher.requests().isEmpty());
+    EXPECT_TRUE(launcher.requests().last().text.contains(QStringLiteral("--data-dir")));
+    EXPECT_EQ(Registry(DataFolder::registryFile(folder)).readInteger(RegistryKeys::server(), QStringLiteral("LastDate"), 0),
+              today);
+    EXPECT_EQ(events(), QStringList{QStringLiteral("服务端正常退出/")});
+    // No session runs: the older state file goes.
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("CompStat.VS"))));
+}
+
+TEST_F(ServerShellTest, FiveDaysAfterTheLastBackupNothingIsAsked)
+{
+    createServerKey();
+    registry->writeInteger(RegistryKeys::server(), QStringLiteral("Backup"), 2);
+    const int today = static_cast<int>(DateTime::epoch().daysTo(clock.now().date()));
+    registry->writeInteger(RegistryKeys::server(), QStringLiteral("LastDate"), today - 5);
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    EXPECT_TRUE(shell->confirmExit());
+    EXPECT_EQ(dialogs.shownTexts(), QStringList{QStringLiteral("是否真要离开我？")});
+}
+
+TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
+{
+    createServerKey();
+    ComputerList before;
+    ComputerEntry& net = before.add(QStringLiteral("PC01"));
+    net.startTime = QStringLiteral("8:00:00");
+    net.sessionType = QStringLiteral("上网");
+    net.startStamp = QStringLiteral("46369.33333333");
+    ComputerEntry& night = before.add(QStringLiteral("PC02"));
+    night.startTime = QStringLiteral("22:00:00");
+    night.sessionType = QStringLiteral("通宵");
+    night.startStamp = QStringLiteral("46368.91666667");
+    before.add(QStringLiteral("PC03"));
+    ASSERT_TRUE(ComputerStateFile::save(before, folder));
+
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
+    ASSERT_TRUE(keys.keys);
+    test::RoomPeer peer(*keys.keys, clock, port.port());
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ComputerList& computers = shell->computers();
+    ASSERT_EQ(computers.count(), 3);
+    EXPECT_EQ(computers.at(0).state, ComputerState::Unreachable);
+    EXPECT_EQ(computers.at(1).startStamp, QStringLiteral("46368.91666667"));
+
+    const auto told = [&](const char* name, const char* mode) {
+        for (const test::RoomPeer::Heard& heard : peer.heardFrom(QStringLiteral("COUNTER"))) {
+            if (heard.lines.size() >= 6 && heard.lines.at(2) == QString::fromUtf8(name) &&
+                heard.lines.at(4) == QStringLiteral("命令：上机了") && heard.lines.at(5) == QString::fromUtf8(mode)) {
+                return heard.signedByServer;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return told("PC01", "net") && told("PC02", "nolim"); }, 3000));
+
+    // Leaving with sessions keeps them in the state file.
+    computers.clear();
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    ComputerEntry& again = computers.add(QStringLiteral("PC09"));
+    again.startTime = QStringLiteral("10:00:00");
+    EXPECT_TRUE(shell->confirmExit());
+    ComputerList after;
+    ASSERT_TRUE(ComputerStateFile::load(after, folder));
+    ASSERT_EQ(after.count(), 1);
+    EXPECT_EQ(after.at(0).name, QStringLiteral("PC09"));
+}
+
+TEST_F(ServerShellTest, ACorruptRegistryStartsOnDefaultsAndSaysSo)
+{
+    registry.reset();
+    dir.write(QStringLiteral("server/registry.ini"),
+              QByteArray("\x00\x01\xff[[[garbage\n=\nx=\"unterminated\n[a\n", 30));
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(dialogs.shown().at(0).text.contains(QStringLiteral("registry.ini")));
+    EXPECT_EQ(shell->mainBar().settings().minimumMinutes, 1);
+}
+
+TEST_F(ServerShellTest, LockingTheCounterComputerNeedsTheUnlockPassword)
+{
+    createServerKey();
+    registry->writeText(RegistryKeys::server(), QStringLiteral("锁定密码"), PasswordHash::hash(QStringLiteral("open")));
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    TfrmServerMain& bar = shell->mainBar();
+    shell->mainWindow().menuItem(QStringLiteral("mnuLockComputer"))->trigger();
+    ASSERT_TRUE(bar.computerLocked());
+    // A locked counter does not let the desktop session end.
+    EXPECT_FALSE(bar.endSessionQuery());
+    dialogs.answerText(QStringLiteral("wrong"));
+    EXPECT_FALSE(bar.lockScreen().FormClick());
+    dialogs.answerText(QStringLiteral("open"));
+    EXPECT_TRUE(bar.lockScreen().FormClick());
+    EXPECT_FALSE(bar.computerLocked());
+}

@@ -1,0 +1,659 @@
+#include "server/ui/TfrmComputerManager.h"
+
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "server/room/ComputerList.h"
+#include "server/ui/TfrmSplash.h"
+#include "tests/support/Wait.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct Row
+{
+    const char* name;
+    const char* sessionType; // empty: idle
+    const char* cardId;
+    ComputerState state;
+};
+
+class TfrmComputerManagerTest : public ::testing::Test
+{
+protected:
+    void addRows(std::initializer_list<Row> rows)
+    {
+        computers.beginUpdate();
+        for (const Row& row : rows) {
+            ComputerEntry& entry = computers.add(QString::fromUtf8(row.name));
+            entry.state = row.state;
+            if (*row.sessionType != '\0') {
+                entry.startTime = QStringLiteral("09:00:00");
+                entry.sessionType = QString::fromUtf8(row.sessionType);
+                entry.startStamp =
+                    DateTime::formatDayCount(DateTime::toDayCount(QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
+            }
+            entry.cardId = QString::fromUtf8(row.cardId);
+        }
+        computers.endUpdate();
+    }
+
+    QStringList texts(std::initializer_list<const char*> items)
+    {
+        QStringList result;
+        for (const char* item : items) {
+            result.append(QString::fromUtf8(item));
+        }
+        return result;
+    }
+
+    QLabel* label(const char* name) { return window.findChild<QLabel*>(QString::fromUtf8(name)); }
+    QTreeView* tree() { return window.findChild<QTreeView*>(QStringLiteral("lvComputers")); }
+
+    ComputerList computers;
+    TfrmComputerManager window{computers};
+};
+
+} // namespace
+
+TEST_F(TfrmComputerManagerTest, ItemsCarryTheirCaptionsAndShortcuts)
+{
+    struct Item
+    {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+    };
+    const Item items[] = {
+        {"mnuExec", "执行(&E)  ", {}},
+        {"T2", "可选项设置(&T)...", {}},
+        {"D3", "会员上机详细记录(&D)...", Qt::Key_F7},
+        {"mnuMember", "会员管理(&B)...", Qt::Key_F6},
+        {"mnuFindMem", "查找会员(&F)...", {}},
+        {"mnuLocalLog", "本机日志(&L)...", {}},
+        {"mnuComputer", "远程修改信息(&M)", {}},
+        {"mnuStat", "显示数据统计界面(&T)...", Qt::Key_F5},
+        {"mnuLogin", "操作员换班(&S)...", {}},
+        {"mnuDown", "开始计时(&G)...", QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {"mnuUp", "结账(&E)...", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"V1", "客户机历史记录(&V)...", Qt::Key_F9},
+        {"E1", "附加费用清单管理(&E)...", Qt::Key_F8},
+        {"R2", "附加费用收取记录(&R)...", {}},
+        {"O3", "今日收入统计(&O)...", {}},
+        {"B2", "营业记录发送给老板(&P)...", {}},
+        {"R1", "显示收件箱(&R)...", Qt::Key_F4},
+        {"Q1", "常见问题解答(&Q)", {}},
+        {"A2", "关于(&A)...", {}},
+        {"X1", "退出(&X)", {}},
+        {"mnuSendMessage", "发送消息(&M)...", Qt::Key_F3},
+        {"mnuLockComputer", "锁定计算机(&L)", {}},
+        {"mnuLockServer", "锁定服务端程序(&G)", {}},
+        {"mnuBackup", "数据备份(&K)...", {}},
+        {"mnuLock", "锁定(&L)", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"mnuUnlock", "解除锁定(&U)", QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {"mnuShutDown", "关闭计算机(&H)", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {"mnuRestart", "重新启动计算机(&R)", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"mnuCloseAll", "关闭所有程序(&A)", Qt::Key_F12},
+        {"mnuHideGames", "隐藏菜单中游戏项目(&G)", Qt::Key_F11},
+        {"mnuShowGames", "显示菜单中游戏项目(&I)", {}},
+        {"mnuRun", "执行自定义命令(&C)...", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"mnuTaskList", "查看当前任务列表(&T)...", QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {"mnuSend", "发送消息(&S)...", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"mnuSelAll", "全选(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"mnuDelete", "删除(&D)", Qt::Key_Delete},
+        {"mnuVirtual", "虚拟计算机(&C)...", {}},
+        {"mnuChangeTime", "修改机时(&T)...", {}},
+        {"mnuFixedFee", "通宵、定额收费(&O)...", {}},
+        {"mnuBootTime", "返回开机时间(&R)...", {}},
+        {"mnuHardware", "计算机硬件配置(&H)...", {}},
+        {"mnuClean", "远程清理(&P)", {}},
+        {"mnuVolume", "远程音量控制(&S)", {}},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = window.menuItem(QString::fromUtf8(item.name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
+        EXPECT_EQ(action->shortcut(), item.shortcut);
+    }
+    // Every shortcut belongs to one item only, or it would fire nothing.
+    QHash<QKeySequence, QString> owners;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && !action->objectName().isEmpty()) {
+            EXPECT_FALSE(owners.contains(action->shortcut()))
+                << action->objectName().toStdString() << " and " << owners.value(action->shortcut()).toStdString();
+            owners.insert(action->shortcut(), action->objectName());
+        }
+    }
+
+    const std::pair<const char*, const char*> buttons[] = {
+        {"btnUp", "计时"},       {"btnDown", "结账"},          {"btnRefresh", "刷新"},
+        {"btnHuanji", "换机"},   {"btnOpr", "操作  "},         {"btnLock", "锁定"},
+        {"btnUnlock", "解锁"},   {"btnTask", "任务"},          {"btnRestart", "重启"},
+        {"btnShutDown", "关机"}, {"btnSelAll", "全选"},        {"btnVir", "虚拟"},
+        {"btnSend", "消息"},     {"btnReceive", "接收"},       {"btnMember", "会员"},
+        {"btnStat", "统计"},     {"btnAtt", "附加"},           {"btnHis", "历史"},
+        {"btnRec", "记录"},      {"FlatSpeedButton1", "邮件"}, {"btnSet", "设置"},
+        {"btnShift", "换班"},    {"btnView", "查看  "},        {"btnMemo", "单击这里查看便签    ↓          "},
+    };
+    for (const auto& [name, caption] : buttons) {
+        SCOPED_TRACE(name);
+        QAbstractButton* btn = window.button(QString::fromUtf8(name));
+        ASSERT_NE(btn, nullptr);
+        EXPECT_EQ(btn->text(), QString::fromUtf8(caption));
+    }
+    EXPECT_NE(window.button(QStringLiteral("btnLong")), nullptr);
+    EXPECT_EQ(window.menuItem(QStringLiteral("nothing")), nullptr);
+
+    // The five clean-up items: tags 1 to 5, only 2 and 4 offered.
+    QMenu* clean = window.menuItem(QStringLiteral("mnuClean"))->menu();
+    ASSERT_EQ(clean->actions().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(clean->actions().at(i)->data().toInt(), i + 1);
+        EXPECT_EQ(clean->actions().at(i)->isVisible(), (i + 1) % 2 == 0);
+    }
+    EXPECT_EQ(window.menuItem(QStringLiteral("mnuCleanIE"))->toolTip(), QStringLiteral("清理IE历史记录"));
+    QMenu* volume = window.menuItem(QStringLiteral("mnuVolume"))->menu();
+    ASSERT_EQ(volume->actions().size(), 10);
+    EXPECT_EQ(volume->actions().first()->text(), QStringLiteral("9"));
+    EXPECT_EQ(volume->actions().first()->data().toInt(), 65535);
+    EXPECT_EQ(volume->actions().at(5)->data().toInt(), 26216);
+    EXPECT_EQ(volume->actions().last()->data().toInt(), 0);
+    EXPECT_EQ(window.menuItem(QStringLiteral("mnuCplDesk"))->data().toString(), QStringLiteral("control.exe desk.cpl"));
+}
+
+TEST_F(TfrmComputerManagerTest, CaptionAndStatusPanels)
+{
+    EXPECT_EQ(window.objectName(), QStringLiteral("frmComputerManager"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorlix专业版"));
+    window.setOperatorName(QStringLiteral("张三"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brenvik网管软件通用服务端 - 操作员：张三"));
+
+    EXPECT_EQ(window.statusText(0), QStringLiteral("Velmora"));
+    window.setStatusText(1, QStringLiteral("有3台计算机在网上"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("有3台计算机在网上"));
+    EXPECT_EQ(window.statusText(1), QStringLiteral("有3台计算机在网上"));
+    EXPECT_NE(window.findChild<QLabel*>(QStringLiteral("StatusPanel4")), nullptr);
+    EXPECT_EQ(window.statusText(5), QString());
+
+    // The shift change waits for an operator.
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuLogin"))->isEnabled());
+    EXPECT_FALSE(window.button(QStringLiteral("btnShift"))->isEnabled());
+    window.setShiftEnabled(true);
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuLogin"))->isEnabled());
+    EXPECT_TRUE(window.button(QStringLiteral("btnShift"))->isEnabled());
+}
+
+namespace {
+
+const char* const RightsCommands[] = {"mnuExec",   "T2",          "btnSet",      "D3",      "btnRec", "mnuMember",
+                                      "btnMember", "mnuLocalLog", "mnuComputer", "mnuStat", "btnStat"};
+
+QStringList disabledCommands(const TfrmComputerManager& window)
+{
+    QStringList disabled;
+    for (const char* name : RightsCommands) {
+        const QString command = QString::fromUtf8(name);
+        QAction* action = window.menuItem(command);
+        const bool enabled = action != nullptr ? action->isEnabled() : window.button(command)->isEnabled();
+        if (!enabled) {
+            disabled.append(command);
+        }
+    }
+    return disabled;
+}
+
+} // namespace
+
+TEST_F(TfrmComputerManagerTest, StartupRightsDisableWhatIsNotGranted)
+{
+    struct Case
+    {
+        const char* rights;
+        QStringList disabled;
+    };
+    const Case cases[] = {
+        {"1111111", {}},
+        {"1011111", {QStringLiteral("T2"), QStringLiteral("btnSet")}},
+        {"0111110", {QStringLiteral("mnuExec"), QStringLiteral("mnuStat"), QStringLiteral("btnStat")}},
+        {"1110101", {QStringLiteral("mnuMember"), QStringLiteral("btnMember"), QStringLiteral("mnuComputer")}},
+        // A short string or another character denies.
+        {"11111", {QStringLiteral("mnuComputer"), QStringLiteral("mnuStat"), QStringLiteral("btnStat")}},
+        {"11x1y11", {QStringLiteral("D3"), QStringLiteral("btnRec"), QStringLiteral("mnuLocalLog")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        ComputerList list;
+        TfrmComputerManager fresh(list);
+        fresh.applyStartupRights(QString::fromUtf8(c.rights));
+        EXPECT_EQ(disabledCommands(fresh), c.disabled);
+        EXPECT_TRUE(fresh.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+    }
+}
+
+TEST_F(TfrmComputerManagerTest, ShiftRightsEnableAndDisableByTheirTwoRules)
+{
+    window.applyStartupRights(QStringLiteral("0000000"));
+    for (const char* name : {"btnUp", "btnDown"}) {
+        window.button(QString::fromUtf8(name))->setEnabled(false);
+    }
+    for (const char* name : {"mnuDown", "mnuUp"}) {
+        window.menuItem(QString::fromUtf8(name))->setEnabled(false);
+    }
+
+    window.applyShiftRights(QStringLiteral("1100000"));
+    EXPECT_EQ(disabledCommands(window),
+              texts({"D3", "btnRec", "mnuMember", "btnMember", "mnuLocalLog", "mnuComputer", "mnuStat", "btnStat"}));
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+    EXPECT_TRUE(window.button(QStringLiteral("btnUp"))->isEnabled());
+    EXPECT_TRUE(window.button(QStringLiteral("btnDown"))->isEnabled());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuDown"))->isEnabled());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuUp"))->isEnabled());
+
+    window.applyShiftRights(QStringLiteral("0011111"));
+    EXPECT_EQ(disabledCommands(window), texts({"mnuExec", "T2", "btnSet"}));
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+
+    // A damaged rights string grants only what it says plainly.
+    window.applyShiftRights(QStringLiteral("xx1"));
+    EXPECT_EQ(disabledCommands(window), texts({"mnuExec", "T2", "btnSet", "mnuMember", "btnMember", "mnuLocalLog",
+                                               "mnuComputer", "mnuStat", "btnStat"}));
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+}
+
+TEST_F(TfrmComputerManagerTest, PopupItemsFollowTheSelection)
+{
+    addRows({{"idle", "", "", ComputerState::Normal},
+             {"net", "上网", "M001", ComputerState::Normal},
+             {"night", "通宵", "", ComputerState::Locked}});
+
+    const QStringList watched =
+        texts({"mnuDown",     "mnuLock",       "mnuSelAll", "mnuCloseAll", "mnuHideGames",  "mnuShowGames",
+               "mnuClean",    "mnuCleanIE",    "mnuVolume", "mnuVol5",     "mnuRun",        "mnuSysInfo",
+               "mnuTaskList", "mnuChangeTime", "mnuAttach", "mnuReopen",   "mnuViewMember", "mnuRename",
+               "mnuGrab",     "mnuFixedFee",   "mnuSend",   "mnuDelete",   "mnuVirtual"});
+    struct Case
+    {
+        QStringList selected;
+        QStringList enabled;
+        bool task;
+    };
+    const QStringList severalEnabled =
+        texts({"mnuDown", "mnuLock", "mnuSelAll", "mnuCloseAll", "mnuHideGames", "mnuShowGames", "mnuClean",
+               "mnuCleanIE", "mnuVolume", "mnuVol5", "mnuRun", "mnuFixedFee", "mnuSend", "mnuDelete", "mnuVirtual"});
+    const Case cases[] = {
+        {{}, texts({"mnuSelAll", "mnuCloseAll", "mnuHideGames", "mnuShowGames", "mnuClean", "mnuCleanIE"}), false},
+        {texts({"idle"}),
+         texts({"mnuDown", "mnuLock", "mnuSelAll", "mnuCloseAll", "mnuHideGames", "mnuShowGames", "mnuClean",
+                "mnuCleanIE", "mnuVolume", "mnuVol5", "mnuRun", "mnuSysInfo", "mnuTaskList", "mnuRename", "mnuGrab",
+                "mnuFixedFee", "mnuSend", "mnuDelete", "mnuVirtual"}),
+         true},
+        {texts({"net"}),
+         texts({"mnuDown",     "mnuLock",       "mnuSelAll", "mnuCloseAll", "mnuHideGames",  "mnuShowGames",
+                "mnuClean",    "mnuCleanIE",    "mnuVolume", "mnuVol5",     "mnuRun",        "mnuSysInfo",
+                "mnuTaskList", "mnuChangeTime", "mnuAttach", "mnuReopen",   "mnuViewMember", "mnuRename",
+                "mnuGrab",     "mnuFixedFee",   "mnuSend",   "mnuDelete",   "mnuVirtual"}),
+         true},
+        // A fixed-fee session cannot have its time changed.
+        {texts({"night"}),
+         texts({"mnuDown",    "mnuLock",   "mnuSelAll", "mnuCloseAll", "mnuHideGames", "mnuShowGames", "mnuClean",
+                "mnuCleanIE", "mnuVolume", "mnuVol5",   "mnuRun",      "mnuSysInfo",   "mnuTaskList",  "mnuAttach",
+                "mnuReopen",  "mnuRename", "mnuGrab",   "mnuFixedFee", "mnuSend",      "mnuDelete",    "mnuVirtual"}),
+         true},
+        {texts({"idle", "net"}), severalEnabled, false},
+        {texts({"idle", "net", "night"}), severalEnabled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected.join(u',').toStdString());
+        window.selectNames(c.selected);
+        EXPECT_EQ(window.selectedNames(), c.selected);
+        // Whatever was set before, opening the menu decides afresh.
+        for (const QString& name : watched) {
+            window.menuItem(name)->setEnabled(!c.enabled.contains(name));
+        }
+        Q_EMIT window.pmOpr()->aboutToShow();
+        QStringList enabled;
+        for (const QString& name : watched) {
+            if (window.menuItem(name)->isEnabled()) {
+                enabled.append(name);
+            }
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(window.button(QStringLiteral("btnTask"))->isEnabled(), c.task);
+    }
+}
+
+TEST_F(TfrmComputerManagerTest, OptionalCommandsAreShownAsTheSettingsSay)
+{
+    window.setOptionalCommands(false, false, true);
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuUnlock"))->isVisible());
+    EXPECT_TRUE(window.button(QStringLiteral("btnUnlock"))->isHidden());
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuTaskList"))->isVisible());
+    EXPECT_TRUE(window.button(QStringLiteral("btnTask"))->isHidden());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuRun"))->isVisible());
+    window.setOptionalCommands(true, true, false);
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuUnlock"))->isVisible());
+    EXPECT_FALSE(window.button(QStringLiteral("btnTask"))->isHidden());
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuRun"))->isVisible());
+}
+
+TEST_F(TfrmComputerManagerTest, TheListShowsTheRowsAndKeepsTheSelectionWhenTheyChange)
+{
+    addRows({{"pc01", "", "", ComputerState::Normal}, {"pc02", "普通", "", ComputerState::Unreachable}});
+    QAbstractItemModel* model = tree()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->columnCount(), 11);
+    const char* const captions[] = {"计算机名", "开始计时时间", "费率(请将此栏隐藏)",     "预交押金", "限时",
+                                    "会员卡号", "类型",         "内部计时(请将此栏隐藏)", "用时",     "费用",
+                                    "备注"};
+    for (int column = 0; column < 11; ++column) {
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(captions[column]));
+        EXPECT_EQ(tree()->isColumnHidden(column), column == 2 || column == 7) << column;
+    }
+    EXPECT_TRUE(model->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    EXPECT_TRUE(model->index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("pc02"));
+    EXPECT_EQ(model->index(1, 6).data().toString(), QStringLiteral("普通"));
+    EXPECT_EQ(window.columnWidths().size(), 10);
+    EXPECT_EQ(window.columnWidths().at(2), 0);
+
+    window.selectNames({QStringLiteral("pc02")});
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("pc02"));
+
+    // A new row and a changed one: the selection stays on pc02.
+    computers.beginUpdate();
+    computers.add(QStringLiteral("vCom1"));
+    computers.find(QStringLiteral("pc02"))->feeText = QStringLiteral("4.5");
+    computers.setState(*computers.find(QStringLiteral("pc02")), ComputerState::Locked);
+    computers.endUpdate();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("vCom1"));
+    EXPECT_EQ(model->index(1, 9).data().toString(), QStringLiteral("4.5"));
+    EXPECT_EQ(window.selectedNames(), QStringList{QStringLiteral("pc02")});
+    EXPECT_EQ(label("lblState")->text(), QStringLiteral("计算机已经被锁定"));
+    // Each state has a picture of its own.
+    const auto image = [&](int row) {
+        return model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    computers.setState(*computers.find(QStringLiteral("vCom1")), ComputerState::Unreachable);
+    EXPECT_NE(image(0), image(1));
+    EXPECT_NE(image(0), image(2));
+    EXPECT_NE(image(1), image(2));
+
+    // Rows removed: the selection stays with the rows that are left.
+    window.selectNames(texts({"pc01", "vCom1"}));
+    computers.removeAt(0);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(window.selectedNames(), texts({"vCom1"}));
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("vCom1"));
+    computers.clear();
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_TRUE(window.selectedNames().isEmpty());
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("机房管理界面"));
+    addRows({{"pc01", "", "", ComputerState::Normal},
+             {"pc02", "", "", ComputerState::Normal},
+             {"vCom1", "", "", ComputerState::Normal}});
+
+    // Select all, from the toolbar and from the popup's shortcut.
+    window.button(QStringLiteral("btnSelAll"))->click();
+    EXPECT_EQ(window.selectedNames(), texts({"pc01", "pc02", "vCom1"}));
+    window.selectNames({});
+    window.menuItem(QStringLiteral("mnuSelAll"))->trigger();
+    EXPECT_EQ(window.selectedNames().size(), 3);
+}
+
+TEST_F(TfrmComputerManagerTest, CommandsAreAnnouncedByTheNameOfWhatWasUsed)
+{
+    addRows({{"pc01", "", "", ComputerState::Normal}, {"pc02", "", "", ComputerState::Normal}});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy spy(&window, &TfrmComputerManager::commandRequested);
+
+    window.menuItem(QStringLiteral("T2"))->trigger();
+    window.selectNames({QStringLiteral("pc01")});
+    QTest::mouseClick(window.button(QStringLiteral("btnUp")), Qt::LeftButton);
+    QTest::mouseClick(window.button(QStringLiteral("FlatSpeedButton1")), Qt::LeftButton);
+    window.menuItem(QStringLiteral("mnuVol3"))->trigger();
+    const QRect second = tree()->visualRect(tree()->model()->index(1, 0));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, second.center());
+    // A double click on empty space is nothing.
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.bottom() + 60));
+
+    QStringList names;
+    for (const QList<QVariant>& call : spy) {
+        names.append(call.at(0).toString());
+    }
+    EXPECT_EQ(names, texts({"T2", "btnUp", "FlatSpeedButton1", "mnuVol3", "dblClick"}));
+
+    // Shortcuts work from the list, popup-only items included.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tree()->setFocus();
+    spy.clear();
+    QTest::keyClick(tree(), Qt::Key_Delete);
+    QTest::keyClick(tree(), Qt::Key_F6);
+    QTest::keyClick(tree(), Qt::Key_L, Qt::ControlModifier);
+    names.clear();
+    for (const QList<QVariant>& call : spy) {
+        names.append(call.at(0).toString());
+    }
+    EXPECT_EQ(names, texts({"mnuDelete", "mnuMember", "mnuLock"}));
+
+    // The links of the information panel.
+    spy.clear();
+    window.selectNames(texts({"pc01", "pc02"}));
+    Q_EMIT label("lblLink3")->linkActivated(QStringLiteral("lblLink3"));
+    Q_EMIT label("lblLink4")->linkActivated(QStringLiteral("lblLink4"));
+    Q_EMIT label("lblLink1")->linkActivated(QStringLiteral("btnRefresh"));
+    names.clear();
+    for (const QList<QVariant>& call : spy) {
+        names.append(call.at(0).toString());
+    }
+    EXPECT_EQ(names, texts({"lblLink3", "lblLink4", "btnRefresh"}));
+}
+
+TEST_F(TfrmComputerManagerTest, TheCloseGuardDecides)
+{
+    window.show();
+    bool allow = false;
+    int asked = 0;
+    window.setCloseGuard([&] {
+        ++asked;
+        return allow;
+    });
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    // "退出(&X)" goes through the same guard.
+    window.menuItem(QStringLiteral("X1"))->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(asked, 2);
+    allow = true;
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(TfrmComputerManagerTest, TheInformationPanelDescribesTheSelection)
+{
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("机房管理界面"));
+    EXPECT_TRUE(label("lblHelp")->text().endsWith(QStringLiteral("这样不用安装客户端就可以计费操作。")));
+    EXPECT_EQ(label("lblPrompt")->text(), QStringLiteral("请选择要操作的计算机"));
+
+    TestClock clock(QDateTime(QDate(2026, 1, 6), QTime(10, 35, 50)));
+    window.setClock(clock);
+    window.setFeeHooks([](const ComputerEntry&) { return Money::fromCount(123000); },
+                       [](const ComputerEntry&) { return Money::fromYuan(3); });
+    window.setRowTotal(
+        [](const ComputerEntry& e) { return e.name == u"pc02" ? Money::fromYuan(10) : Money::fromYuan(5); });
+    window.setMemberCardLookup([](const QString& card) -> std::optional<MemberCardInfo> {
+        if (card != u"M001") {
+            return std::nullopt;
+        }
+        return MemberCardInfo{QDate(2026, 12, 31), 125, Money::fromCount(205000), QStringLiteral("正常"),
+                              QStringLiteral("老顾客")};
+    });
+    addRows({{"pc01", "", "", ComputerState::Unreachable},
+             {"pc02", "上网", "M001", ComputerState::Normal},
+             {"pc03", "普通", "", ComputerState::Normal}});
+    EXPECT_EQ(
+        label("lblHelp")->text(),
+        QStringLiteral(
+            "右边的所显示的是所有在同一个网络中并且安装了客户端的所有计算机；您可以通过单击列表上面的标题进行排序。"
+            "您可以进行多选，单击鼠标右键可以有更多的操作。现在有3计算机可以供操作。"));
+
+    window.selectNames({QStringLiteral("pc01")});
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("pc01"));
+    EXPECT_EQ(label("lblState")->text(),
+              QStringLiteral("无法连通该机,请检查他是否已经被关闭,请试着刷新一下计算机列表,看是否能找到."));
+    EXPECT_FALSE(label("lblLink1")->isHidden());
+    EXPECT_EQ(label("lblSession")->text(), QStringLiteral("该机正在待机状态"));
+    EXPECT_TRUE(label("lblLink2")->isHidden());
+    EXPECT_TRUE(label("lblDetail")->isHidden());
+
+    window.selectNames({QStringLiteral("pc02")});
+    EXPECT_EQ(label("lblState")->text(), QStringLiteral("该机工作正常"));
+    EXPECT_TRUE(label("lblLink1")->isHidden());
+    EXPECT_EQ(label("lblSession")->text(), QStringLiteral("该机正在计费状态"));
+    EXPECT_FALSE(label("lblLink2")->isHidden());
+    // Started 2026-01-05 09:00: one day, one hour and 35 minutes ago.
+    EXPECT_EQ(label("lblDetail")->text(),
+              QStringLiteral("总共25小时35分钟, \n上机费用:12.3元\n附加费3元\n\n共15.3元"
+                             "\n\n◇以下是会员卡信息:\n  有效期到:2026-12-31\n  剩余机时:2小时5分钟\n"
+                             "  卡上余额:20.5\n  状    态:正常\n  备    注:老顾客"));
+
+    // Several: only rows with a session count.
+    window.selectNames(texts({"pc01", "pc02", "pc03"}));
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("3个被选计算机"));
+    EXPECT_EQ(label("lblDetail")->text(), QStringLiteral("3台电脑，总计15元"));
+    EXPECT_FALSE(label("lblLink3")->isHidden());
+    EXPECT_FALSE(label("lblLink4")->isHidden());
+}
+
+TEST_F(TfrmComputerManagerTest, ViewOptionsApplyAtOnceAndAreAnnounced)
+{
+    addRows({{"pc01", "", "", ComputerState::Normal}});
+    window.show();
+    QSignalSpy changed(&window, &TfrmComputerManager::viewOptionsChanged);
+    auto* views = window.findChild<QStackedWidget*>(QStringLiteral("pnlList"));
+    auto* icons = window.findChild<QListView*>(QStringLiteral("lvComputersIcons"));
+    EXPECT_EQ(views->currentWidget(), tree());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuViewDetails"))->isChecked());
+
+    window.menuItem(QStringLiteral("mnuViewLarge"))->trigger();
+    EXPECT_EQ(views->currentWidget(), icons);
+    EXPECT_EQ(icons->viewMode(), QListView::IconMode);
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuViewDetails"))->isChecked());
+    window.menuItem(QStringLiteral("mnuViewList"))->trigger();
+    EXPECT_EQ(icons->viewMode(), QListView::ListMode);
+    // Both views share one selection.
+    window.selectNames({QStringLiteral("pc01")});
+    EXPECT_TRUE(icons->selectionModel()->isSelected(icons->model()->index(0, 0)));
+
+    window.menuItem(QStringLiteral("mnuGridLine"))->trigger();
+    window.menuItem(QStringLiteral("mnuRefresh5"))->trigger();
+    window.menuItem(QStringLiteral("mnuFontHuge"))->trigger();
+    EXPECT_EQ(tree()->font().pointSize(), 14);
+    auto* timer = window.findChild<QTimer*>(QStringLiteral("RefreshTimer"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 300000);
+    EXPECT_EQ(window.refreshInterval(), 300000);
+
+    // Simple mode: short toolbar without the six extra buttons.
+    window.menuItem(QStringLiteral("mnuInterface0"))->trigger();
+    for (const char* name : {"btnMember", "btnStat", "btnAtt", "btnHis", "btnRec", "btnSet"}) {
+        EXPECT_TRUE(window.button(QString::fromUtf8(name))->isHidden()) << name;
+    }
+    EXPECT_FALSE(window.button(QStringLiteral("btnShift"))->isHidden());
+    EXPECT_EQ(window.button(QStringLiteral("btnUp"))->height(), 41);
+    // Advanced mode: tall toolbar, everything shown.
+    window.menuItem(QStringLiteral("mnuInterface2"))->trigger();
+    EXPECT_FALSE(window.button(QStringLiteral("btnMember"))->isHidden());
+    EXPECT_EQ(window.button(QStringLiteral("btnUp"))->height(), 89);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("pnlToolbar"))->height(), 94);
+    // The handle toggles the height alone.
+    QTest::mouseClick(window.button(QStringLiteral("btnLong")), Qt::LeftButton);
+    EXPECT_EQ(window.toolbarButtonHeight(), 41);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("pnlToolbar"))->height(), 46);
+    EXPECT_EQ(changed.size(), 8);
+
+    const ComputerViewOptions expected{1, true, 3, 2, 3, false};
+    EXPECT_EQ(window.viewOptions(), expected);
+
+    // Restoring options checks their items and announces nothing.
+    window.setViewOptions({4, false, 1, 1, 2, true});
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuViewDetails"))->isChecked());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuRefreshAuto"))->isChecked());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuInterface1"))->isChecked());
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuFontBig"))->isChecked());
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuGridLine"))->isChecked());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(window.toolbarButtonHeight(), 89);
+    EXPECT_EQ(changed.size(), 8);
+}
+
+TEST_F(TfrmComputerManagerTest, TheNotePadSlidesInAndOut)
+{
+    window.show();
+    window.setMemoText(QStringLiteral("明天交电费"));
+    EXPECT_EQ(window.memoText(), QStringLiteral("明天交电费"));
+    EXPECT_FALSE(window.memoModified());
+    auto* pad = window.findChild<QWidget*>(QStringLiteral("pnlMemo"));
+    EXPECT_FALSE(window.memoShown());
+    EXPECT_TRUE(pad->isHidden());
+
+    window.setSlideStep(40);
+    window.button(QStringLiteral("btnMemo"))->click();
+    EXPECT_TRUE(window.memoShown());
+    // It slides: not out at once, but out in the end.
+    EXPECT_LT(pad->maximumHeight(), 100);
+    EXPECT_TRUE(test::waitUntil([&] { return pad->isVisible() && pad->maximumHeight() > 100; }));
+
+    QTest::keyClicks(window.findChild<QPlainTextEdit*>(QStringLiteral("memo")), QStringLiteral("x"));
+    EXPECT_TRUE(window.memoModified());
+
+    window.button(QStringLiteral("btnMemo"))->click();
+    EXPECT_FALSE(window.memoShown());
+    EXPECT_TRUE(test::waitUntil([&] { return pad->isHidden(); }));
+}
+
+TEST(TfrmSplash, ShowsEachStepAtOnce)
+{
+    TfrmSplash splash;
+    EXPECT_EQ(splash.objectName(), QStringLiteral("frmSplash"));
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    splash.show();
+    auto* step = splash.findChild<QLabel*>(QStringLiteral("Label3"));
+    ASSERT_NE(step, nullptr);
+    for (const QString& text : {QStringLiteral("正在初始化界面……"), QStringLiteral("正在连接数据库，请稍等……"),
+                                QStringLiteral("正在初始化插件，即将完成……")}) {
+        splash.setStep(text);
+        EXPECT_EQ(step->text(), text);
+        EXPECT_EQ(splash.step(), text);
+    }
+    bool found = false;
+    for (QLabel* label : splash.findChildren<QLabel*>()) {
+        found = found || label->text() == u"Brenvik网管软件服务器端";
+    }
+    EXPECT_TRUE(found);
+}
