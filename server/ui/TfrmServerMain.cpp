@@ -15,6 +15,7 @@
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmLogin.h"
 #include "server/ui/TfrmSet.h"
+#include "server/ui/ViewSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,6 +91,12 @@ TfrmServerMain::TfrmServerMain(Services services, Registry& registry, ComputerLi
     m_timer1.setInterval(TimerIntervalMs);
     connect(&m_timer1, &QTimer::timeout, this, &TfrmServerMain::Timer1Timer);
     connect(&m_network, &ServerMain::statusText, &m_mainWindow, &TfrmComputerManager::setStatusText);
+    // Every change of the view is kept at once.
+    connect(&m_mainWindow, &TfrmComputerManager::viewOptionsChanged, this, [this] {
+        if (!ViewSettings::save(m_registry, m_mainWindow)) {
+            qCWarning(lcMainBar) << "view options could not be saved:" << m_registry.problem();
+        }
+    });
 }
 
 TfrmServerMain::~TfrmServerMain()
@@ -97,6 +104,9 @@ TfrmServerMain::~TfrmServerMain()
     m_timer1.stop();
     m_network.Withdraw();
     m_startup.unloadAll();
+    if (m_viewRestored && ViewSettings::columnsChanged(m_restoredColumns, m_mainWindow.columnWidths())) {
+        ViewSettings::save(m_registry, m_mainWindow);
+    }
 }
 
 bool TfrmServerMain::create()
@@ -132,6 +142,8 @@ bool TfrmServerMain::create()
     m_network.BroadcastToAll(QStringLiteral("又一个服务器版本进来了。"));
     m_network.BroadcastToAll(QStringLiteral("命令：返回状态"));
 
+    m_restoredColumns = ViewSettings::restore(m_registry, m_mainWindow);
+    m_viewRestored = true;
     m_startup.run(m_registry);
     Timer1Timer();
     m_timer1.start();

@@ -142,6 +142,9 @@ private:
     QAction* m_settingsAction = nullptr;
     EventWriter m_writeEvent;
     std::function<void()> m_supervise;
+    // The list's column widths as restored at start.
+    QList<int> m_restoredColumns;
+    bool m_viewRestored = false;
     // What the main window shows of its optional commands.
     bool m_unlockMenuVisible = true;
     bool m_taskMenuVisible = true;

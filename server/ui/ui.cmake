@@ -14,6 +14,7 @@ add_library(server_ui STATIC
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h
     ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSetPages.cpp
     ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h
+    ${_ui}/ViewSettings.cpp ${_ui}/ViewSettings.h
 )
 brenvik_target_defaults(server_ui)
 target_link_libraries(server_ui PUBLIC server_core brenvik_data brenvik_dialogs_qt Qt6::Widgets)

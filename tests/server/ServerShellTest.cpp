@@ -415,3 +415,32 @@ TEST_F(ServerShellTest, LockingTheCounterComputerNeedsTheUnlockPassword)
     EXPECT_TRUE(bar.lockScreen().FormClick());
     EXPECT_FALSE(bar.computerLocked());
 }
+
+TEST_F(ServerShellTest, TheViewIsKeptAtOnceAndComesBackAtTheNextStart)
+{
+    createServerKey();
+    // Widths from a version with fewer columns are not used.
+    registry->writeInteger(RegistryKeys::viewSettings(), QStringLiteral("col0"), 333);
+    {
+        auto shell = makeShell();
+        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        EXPECT_NE(shell->mainWindow().columnWidths().value(0), 333);
+        EXPECT_FALSE(Registry(DataFolder::registryFile(folder))
+                         .valueExists(RegistryKeys::viewSettings(), QStringLiteral("col0")));
+        shell->mainWindow().menuItem(QStringLiteral("mnuViewList"))->trigger();
+        shell->mainWindow().menuItem(QStringLiteral("mnuGridLine"))->trigger();
+        shell->mainWindow().button(QStringLiteral("btnLong"))->click();
+    }
+    const Registry stored(DataFolder::registryFile(folder));
+    EXPECT_EQ(stored.readInteger(RegistryKeys::viewSettings(), QStringLiteral("icon"), 0), 1);
+    EXPECT_EQ(stored.readInteger(RegistryKeys::viewSettings(), QStringLiteral("Toolbar"), 0), 41);
+    EXPECT_TRUE(stored.valueExists(RegistryKeys::viewSettings(), QStringLiteral("col9")));
+
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    const ComputerViewOptions view = shell->mainWindow().viewOptions();
+    EXPECT_EQ(view.icon, 1);
+    EXPECT_TRUE(view.gridline);
+    EXPECT_TRUE(view.tallToolbar);
+    EXPECT_TRUE(shell->mainWindow().menuItem(QStringLiteral("mnuViewList"))->isChecked());
+}
