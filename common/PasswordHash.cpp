@@ -1,5 +1,7 @@
 #include "common/PasswordHash.h"
 
+#include "common/Scramble.h"
+
 #include <QByteArray>
 
 #include <sodium.h>
@@ -57,6 +59,14 @@ PasswordHash::Check PasswordHash::verify(const QString& stored, const QString& t
     const bool weaker = same && crypto_pwhash_str_needs_rehash(hashText.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                                                crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
     return {same, weaker};
+}
+
+QString PasswordHash::fromSetting(const QString& stored)
+{
+    if (stored.isEmpty() || isHash(stored)) {
+        return stored;
+    }
+    return tryUnscramble(stored).value_or(stored);
 }
 
 } // namespace brenvik

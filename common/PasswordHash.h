@@ -28,6 +28,10 @@ public:
     static QString hash(const QString& password);
     static bool isHash(const QString& stored);
     static Check verify(const QString& stored, const QString& typed);
+    // A password setting as read: a hash stays as it is; a value an older
+    // version stored scrambled gives the plain password it hides (to be
+    // matched once and replaced by its hash).
+    static QString fromSetting(const QString& stored);
 };
 
 } // namespace brenvik

@@ -23,11 +23,7 @@ quint16 portValue(const Registry& registry, const QString& name, quint16 fallbac
 // A password as stored: a hash, or (from an older version) scrambled digits.
 QString passwordValue(const Registry& registry, const QString& name)
 {
-    const QString stored = registry.readText(RegistryKeys::server(), name, QString());
-    if (stored.isEmpty() || PasswordHash::isHash(stored)) {
-        return stored;
-    }
-    return tryUnscramble(stored).value_or(stored);
+    return PasswordHash::fromSetting(registry.readText(RegistryKeys::server(), name, QString()));
 }
 
 QString storedPassword(const QString& value)
