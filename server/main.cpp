@@ -1,12 +1,15 @@
 // Server: the counter's program.
 //
-//   brenvik-server [--data-dir DIR] [--name NAME]
+//   brenvik-server [--data-dir DIR] [--name NAME] [--console-commands]
 //   brenvik-server [--data-dir DIR] --export-enrolment FILE
 //
 // Besides its windows it writes a line on standard output for what happens
 // on the network ("ready NAME port P", "peer+ NAME", "peer- NAME",
-// "computers N locked L unreachable U", "stopped"), for the operator's log
-// and for tests that drive the program from outside.
+// "computers N locked L unreachable U", "request NAME up MODE CARD",
+// "stopped"), for the operator's log and for tests that drive the program
+// from outside. With --console-commands it also takes commands for the PCs
+// from standard input, one a line: "lock NAME", "unlock NAME",
+// "session NAME game|net|nolim", "end NAME".
 #include "common/Clock.h"
 #include "common/DataFolder.h"
 #include "common/TerminationSignals.h"
@@ -25,7 +28,10 @@
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmServerMain.h"
 
+#include "server/shell/ClientRequestHandler.h"
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QNetworkInterface>
@@ -33,6 +39,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 
 using namespace brenvik;
@@ -111,6 +118,66 @@ void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
     });
 }
 
+// Until billing answers them, the requests are only written down (never a
+// password).
+class TracedRequests final : public ClientRequestHandler
+{
+public:
+    void checkoutRequested(const QString& computer) override { out() << "request " << computer << " down" << Qt::endl; }
+    void changeToInternetRequested(const QString& computer) override
+    {
+        out() << "request " << computer << " cton" << Qt::endl;
+    }
+    void billRequested(const QString& computer) override { out() << "request " << computer << " ??" << Qt::endl; }
+    void memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
+                              const QString&) override
+    {
+        out() << "request " << computer << " up " << mode << ' ' << card << Qt::endl;
+    }
+    void cardPasswordChangeRequested(const QString& computer, const QString&, const QString&) override
+    {
+        out() << "request " << computer << " cpas" << Qt::endl;
+    }
+};
+
+// Commands for the PCs typed on standard input.
+void takeConsoleCommands(ServerMain& server, QObject* context)
+{
+    auto* notifier = new QSocketNotifier(0, QSocketNotifier::Read, context);
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&server, notifier, buffer] {
+        char chunk[4096];
+        const ssize_t got = ::read(0, chunk, sizeof chunk);
+        if (got <= 0) {
+            notifier->setEnabled(false);
+            return;
+        }
+        buffer->append(chunk, got);
+        qsizetype end = 0;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QStringList words = QString::fromUtf8(buffer->left(end)).simplified().split(u' ', Qt::SkipEmptyParts);
+            buffer->remove(0, end + 1);
+            if (words.size() < 2) {
+                continue;
+            }
+            const QString& verb = words.at(0);
+            const QString& pc = words.at(1);
+            if (verb == QStringLiteral("lock")) {
+                server.sendCommand(pc, {QStringLiteral("命令：将计算机锁定!!")});
+            } else if (verb == QStringLiteral("unlock")) {
+                server.sendCommand(pc, {QStringLiteral("命令：将计算机解除锁定!!")});
+            } else if (verb == QStringLiteral("session") && words.size() == 3) {
+                server.sendCommand(pc, {QStringLiteral("命令：上机了"), words.at(2)});
+            } else if (verb == QStringLiteral("end")) {
+                server.sendCommand(pc, {QStringLiteral("命令：立刻下机")});
+            } else {
+                continue;
+            }
+            out() << "sent " << verb << ' ' << pc << Qt::endl;
+        }
+    });
+}
+
 int exportEnrolment(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -149,6 +216,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brenvik网管软件服务器端"));
 
     QCommandLineParser parser;
@@ -159,7 +227,9 @@ int main(int argc, char** argv)
     const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
                                           QStringLiteral("Write the enrolment file for the clients and end."),
                                           QStringLiteral("FILE"));
-    parser.addOptions({dataDir, name, exportOption});
+    const QCommandLineOption consoleCommands(QStringLiteral("console-commands"),
+                                             QStringLiteral("Take commands for the PCs from standard input."));
+    parser.addOptions({dataDir, name, exportOption, consoleCommands});
     parser.process(app);
 
     QtDialogs dialogs;
@@ -196,11 +266,17 @@ int main(int argc, char** argv)
     }
     ServerMain& network = shell.mainBar().network();
     traceNetwork(network, shell.computers(), &shell);
+    TracedRequests tracedRequests;
+    network.setRequestHandler(&tracedRequests);
+    if (parser.isSet(consoleCommands)) {
+        takeConsoleCommands(network, &shell);
+    }
 
     TerminationSignals stopSignals;
     QObject::connect(&stopSignals, &TerminationSignals::received, &app, [&shell] {
         shell.endNow();
-        QCoreApplication::quit();
+        // Not quit(): that asks the windows first, and a locked screen refuses.
+        QCoreApplication::exit(0);
     });
 
     if (network.IPX1().isOpen()) {

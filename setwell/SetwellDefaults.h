@@ -1,0 +1,64 @@
+// The client settings that Setwell writes on a café PC, and its enrolment.
+//
+// Client refuses to run until "启动设置程序?" exists and reads some values
+// without a fallback, so every value below must be present: writeMissing()
+// writes each one that is absent with its default and never changes one that
+// exists. Passwords are not among them (absent means no password).
+//
+// enrol() is what "setwell --import FILE" does: installs the enrolment file
+// that Server exported as room.key in the Client's data folder and writes the
+// missing defaults.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace brenvik {
+
+class Registry;
+
+class SetwellDefaults
+{
+public:
+    // One value of the client key with its default: a QString (text), a bool
+    // (yes/no) or an int (integer).
+    struct Entry
+    {
+        QString name;
+        QVariant value;
+    };
+
+    struct Written
+    {
+        bool ok = false;
+        QStringList names; // the values that were missing and are written now
+        QString error;     // when not ok: a message naming the settings file
+    };
+
+    struct Enrolled
+    {
+        bool ok = false;
+        QString keyFile;      // room.key in the data folder
+        QStringList defaults; // the defaults written
+        QString error;        // when not ok: what is wrong, naming the file
+    };
+
+    // Every value Setwell guarantees, in the order it writes them.
+    static const QList<Entry>& entries();
+    // The default of a yes/no or integer value of entries(); the fallback for
+    // a name that is not there.
+    static bool flag(const QString& name, bool fallback = false);
+    static qint32 integer(const QString& name, qint32 fallback = 0);
+
+    // Writes every entry that is missing, all in one save.
+    static Written writeMissing(Registry& registry);
+
+    // Checks the enrolment file, writes the missing defaults into the
+    // registry of dataFolder and installs the keys as its room.key. A bad
+    // enrolment file changes nothing.
+    static Enrolled enrol(const QString& enrolmentFile, const QString& dataFolder);
+};
+
+} // namespace brenvik

@@ -1,0 +1,123 @@
+// The window of Setwell, "Brenvik网管软件设置程序": every setting of the
+// café PC's Client on three tabs (what Client does, its desktop and start
+// page, its passwords) and its enrolment with Server.
+//
+// Values that are absent are shown with Setwell's defaults. Passwords are
+// hashes and never shown: each is typed twice, an empty pair keeps the stored
+// one and "清除密码" removes it. "确定" checks the pairs, installs an
+// enrolment file chosen with "导入注册文件..." and then writes every value in
+// one save; "取消" leaves everything as it was.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+namespace brenvik {
+
+class Dialogs;
+class Registry;
+
+class TfrmSetwell : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static QString title() { return QStringLiteral("Brenvik网管软件设置程序"); }
+
+    // The registry is the Client's (in dataFolder); it and the dialogs must
+    // outlive the window.
+    TfrmSetwell(Registry& registry, QString dataFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmSetwell() override;
+
+    // When "运行设置程序密码" is set, asks for it; true when the window may
+    // open (no password, or the right one typed).
+    static bool admit(const Registry& registry, Dialogs& dialogs);
+
+    // A line shown above the tabs, e.g. a problem with the settings file.
+    void setNotice(const QString& notice);
+
+    // The enrolment file that "确定" will install; empty when none was chosen.
+    QString pendingEnrolment() const { return m_pendingEnrolment; }
+
+    // The handlers of the buttons.
+    void btnOKClick();
+    void btnImportClick();
+    void btnRoomNameColorClick();
+
+private:
+    // A password typed twice, as stored under `name`.
+    struct PasswordRow
+    {
+        QString name;    // the registry value
+        QString caption; // how the window calls it
+        QLineEdit* first = nullptr;
+        QLineEdit* second = nullptr;
+        QCheckBox* clear = nullptr;
+        QLabel* note = nullptr;
+        bool stored = false;
+    };
+
+    QWidget* createClientPage();
+    QWidget* createDesktopPage();
+    QWidget* createPasswordsPage();
+    QWidget* createEnrolmentBox();
+    QLineEdit* fileField(const QString& name, const QString& buttonName, const QString& chooserTitle,
+                         const QString& filter, QWidget* parent, QLayout*& row);
+    QString chooseFile(const QString& chooserTitle, const QString& filter, const QString& current);
+    void fill();
+    void updateEnabling();
+    void updatePasswordRow(PasswordRow& row);
+    void setRoomNameColor(qint32 colorRef);
+    void showEnrolmentState();
+    void focusField(QWidget* field);
+    bool passwordsMatch();
+    bool save();
+
+    Registry& m_registry;
+    QString m_dataFolder;
+    Dialogs& m_dialogs;
+    QString m_pendingEnrolment;
+    qint32 m_roomNameColor = 0;
+
+    QLabel* m_lblNotice = nullptr;
+    QTabWidget* m_tabs = nullptr;
+
+    QCheckBox* m_cbLockAtStart = nullptr;
+    QCheckBox* m_cbAutoMode = nullptr;
+    QCheckBox* m_cbHeadless = nullptr;
+    QCheckBox* m_cbShowShutDown = nullptr;
+    QCheckBox* m_cbQuickLaunch = nullptr;
+    QCheckBox* m_cbHideDocuments = nullptr;
+    QCheckBox* m_cbHideLockEntry = nullptr;
+    QCheckBox* m_cbShowGames = nullptr;
+    QCheckBox* m_cbDoubleClick = nullptr;
+    QCheckBox* m_cbSendDisabled = nullptr;
+    QCheckBox* m_cbReportToServer = nullptr;
+    QSpinBox* m_seLPort = nullptr;
+    QSpinBox* m_seRPort = nullptr;
+
+    QCheckBox* m_cbShowHomePage = nullptr;
+    QLineEdit* m_edtHomePage = nullptr;
+    QCheckBox* m_cbShowWall = nullptr;
+    QLineEdit* m_edtBackground = nullptr;
+    QLineEdit* m_edtLanguage = nullptr;
+    QWidget* m_btnLanguage = nullptr;
+    QCheckBox* m_cbBuiltInTexts = nullptr;
+    QCheckBox* m_cbShowRoomName = nullptr;
+    QLineEdit* m_edtRoomName = nullptr;
+    QLabel* m_lblRoomNameColor = nullptr;
+
+    QList<PasswordRow> m_passwords;
+
+    QLabel* m_lblEnrolment = nullptr;
+};
+
+} // namespace brenvik

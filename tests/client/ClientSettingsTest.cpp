@@ -1,0 +1,133 @@
+#include "client/ClientIpc.h"
+#include "client/ClientSettings.h"
+#include "client/Language.h"
+#include "common/AnsiText.h"
+#include "common/PasswordHash.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/Scramble.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+TEST(ClientSettings, AbsentValuesGiveTheirDefaultsAndPresenceTestsHold)
+{
+    test::TempDir dir;
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    EXPECT_FALSE(ClientSettings::setUpDone(registry));
+    ClientSettings fresh = ClientSettings::load(registry);
+    EXPECT_TRUE(fresh.autoMode);
+    EXPECT_FALSE(fresh.showShutDown);
+    EXPECT_FALSE(fresh.lockAtStart.has_value());
+    EXPECT_FALSE(fresh.gamesShown.has_value());
+    EXPECT_EQ(fresh.localPort, 11011);
+    EXPECT_TRUE(fresh.unlockPassword.isEmpty());
+    EXPECT_FALSE(fresh.hasDesktopKey);
+
+    const QString key = RegistryKeys::client();
+    registry.writeText(key, QStringLiteral("启动设置程序?"), QStringLiteral("Yes"));
+    registry.writeBool(key, QStringLiteral("开机就锁定"), false);
+    registry.writeBool(key, QStringLiteral("AutoMode"), false);
+    // The start page and wallpaper are read only with "ShowHomePage".
+    registry.writeText(key, QStringLiteral("HomePage"), QStringLiteral("http://cafe.example"));
+    registry.writeBool(key, QStringLiteral("ShowWall"), true);
+    registry.writeInteger(key, QStringLiteral("LPort"), 12011);
+    registry.writeText(key, QStringLiteral("计算机解锁密码"), Scramble(QStringLiteral("old"), QDateTime::currentDateTime()));
+    registry.writeText(key, QStringLiteral("退出密码"), PasswordHash::hash(QStringLiteral("bye")));
+    registry.writeText(RegistryKeys::clientDesktop(), QStringLiteral("机房名称"), QStringLiteral("二楼机房"));
+    ClientSettings set = ClientSettings::load(registry);
+    EXPECT_TRUE(ClientSettings::setUpDone(registry));
+    EXPECT_EQ(set.lockAtStart, std::optional<bool>(false));
+    EXPECT_FALSE(set.autoMode);
+    EXPECT_TRUE(set.homePage.isEmpty());
+    EXPECT_FALSE(set.showWall);
+    EXPECT_EQ(set.localPort, 12011);
+    // An older scrambled password reads as the plain text; a hash stays one.
+    EXPECT_EQ(set.unlockPassword, QStringLiteral("old"));
+    EXPECT_TRUE(PasswordHash::verify(set.exitPassword, QStringLiteral("bye")).matches);
+    EXPECT_TRUE(set.hasDesktopKey);
+    EXPECT_EQ(set.roomName, QStringLiteral("二楼机房"));
+
+    registry.writeBool(key, QStringLiteral("ShowHomePage"), true);
+    set = ClientSettings::load(registry);
+    EXPECT_EQ(set.homePage, QStringLiteral("http://cafe.example"));
+    EXPECT_TRUE(set.showWall);
+}
+
+TEST(ClientSettings, TheLanguageFileIsTheSettingElseDefaultIniElseNone)
+{
+    test::TempDir dir;
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    EXPECT_TRUE(ClientSettings::load(registry).languageFile(dir.path()).isEmpty());
+    const QString fallback = dir.write(QStringLiteral("default.ini"), "[NC]\n");
+    EXPECT_EQ(ClientSettings::load(registry).languageFile(dir.path()), fallback);
+    // An empty setting chooses the built-in texts.
+    registry.writeText(RegistryKeys::client(), QStringLiteral("语言"), QString());
+    EXPECT_TRUE(ClientSettings::load(registry).languageFile(dir.path()).isEmpty());
+    registry.writeText(RegistryKeys::client(), QStringLiteral("语言"), QStringLiteral("/srv/english.ini"));
+    EXPECT_EQ(ClientSettings::load(registry).languageFile(dir.path()), QStringLiteral("/srv/english.ini"));
+}
+
+TEST(Language, TextsComeFromSectionNCWithTheirDefaultsOtherwise)
+{
+    test::TempDir dir;
+    const QString longText(300, u'x');
+    const QString file = dir.write(
+        QStringLiteral("english.ini"),
+        AnsiText::encode(QStringLiteral("[Other]\nsender=wrong\n[nc]\n; a comment\nSender = From: \nsendtime=\"  sent at \"\n"
+                                        "termisucc=%s was ended.\nlong=") +
+                         longText + QStringLiteral("\n[Later]\ntype1=no\n")));
+    const Language language(file);
+    EXPECT_EQ(language.text(QStringLiteral("sender"), QStringLiteral("发件人：")), QStringLiteral("From:"));
+    EXPECT_EQ(language.text(QStringLiteral("sendtime"), QString()), QStringLiteral("  sent at "));
+    EXPECT_EQ(language.text(QStringLiteral("termisucc"), QString()), QStringLiteral("%s was ended."));
+    EXPECT_EQ(language.text(QStringLiteral("long"), QString()).size(), Language::MaxLength);
+    EXPECT_EQ(language.text(QStringLiteral("type1"), QStringLiteral("上网")), QStringLiteral("上网"));
+
+    // No file, or a file that is gone: every text is the built-in one.
+    EXPECT_EQ(Language().text(QStringLiteral("sender"), QStringLiteral("发件人：")), QStringLiteral("发件人："));
+    EXPECT_EQ(Language(dir.filePath(QStringLiteral("gone.ini"))).text(QStringLiteral("sender"), QStringLiteral("发件人：")),
+              QStringLiteral("发件人："));
+}
+
+TEST(ClientIpc, OnlyRestrictingModesAndTheLockAreTakenFromOtherPrograms)
+{
+    ClientIpc ipc;
+    QStringList modes;
+    int locks = 0;
+    QStringList urls;
+    QObject::connect(&ipc, &ClientIpc::sessionModeRequested, [&](const QString& mode) { modes << mode; });
+    QObject::connect(&ipc, &ClientIpc::lockRequested, [&] { ++locks; });
+    QObject::connect(&ipc, &ClientIpc::urlReported, [&](const QString& url) { urls << url; });
+    for (const char* line : {"5FCC 1", "5fcc 2", "5FCC 3", "5FCC 4", "5FCC 10", "5FCC x", "5FCC 7", "COPYDATA http://a.example/",
+                             "COPYDATA", "OTHER 1"}) {
+        ipc.handleLine(QString::fromUtf8(line));
+    }
+    EXPECT_EQ(modes, QStringList{QStringLiteral("没开始")});
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(urls, QStringList{QStringLiteral("http://a.example/")});
+}
+
+TEST(ClientIpc, MessagesArriveThroughTheDataFoldersSocket)
+{
+    test::TempDir dir;
+    ClientIpc ipc;
+    ASSERT_TRUE(ipc.listen(dir.path()));
+    int locks = 0;
+    QObject::connect(&ipc, &ClientIpc::lockRequested, [&] { ++locks; });
+    QLocalSocket socket;
+    socket.connectToServer(ClientIpc::socketName(dir.path()));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("5FCC 10\n");
+    socket.flush();
+    EXPECT_TRUE(test::waitUntil([&] { return locks == 1; }, 3000));
+    // Only this user may connect.
+    EXPECT_EQ(QFileInfo(ClientIpc::socketName(dir.path())).permissions() & (QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+}

@@ -1,0 +1,136 @@
+// Server, Client and Setwell as real processes on loopback: enrolling a PC,
+// the PC and Server finding each other, Server's commands locking and
+// unlocking the PC, and a member's log-on from a lock screen reaching Server.
+#include "client/ClientMessenger.h"
+#include "client/Language.h"
+#include "client/ui/TfrmLockedOnMeLea.h"
+#include "common/Clock.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/ShellServices.h"
+#include "common/dialogs/FakeDialogs.h"
+#include "common/net/RoomKeys.h"
+#include "common/platform/FakeAutostart.h"
+#include "common/platform/FakePower.h"
+#include "tests/e2e/Program.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/TempDir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+using brenvik::test::Program;
+
+namespace {
+
+class ClientServerTest : public ::testing::Test
+{
+protected:
+    ClientServerTest()
+    {
+        serverDir = dir.filePath(QStringLiteral("server"));
+        usePort(serverDir, RegistryKeys::server());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    }
+
+    void usePort(const QString& folder, const QString& key)
+    {
+        Registry settings(folder + QStringLiteral("/registry.ini"));
+        settings.writeInteger(key, QStringLiteral("LPort"), port.port());
+        settings.writeInteger(key, QStringLiteral("RPort"), port.port());
+    }
+
+    // A PC enrolled the way an installer does it.
+    QString enrolPc(const QString& name)
+    {
+        const QString folder = dir.filePath(name);
+        EXPECT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SETWELL_PROGRAM),
+                                    {QStringLiteral("--data-dir"), folder, QStringLiteral("--import"), enrolment}),
+                  0);
+        usePort(folder, RegistryKeys::client());
+        return folder;
+    }
+
+    test::ReservedPort port;
+    test::TempDir dir;
+    QString serverDir;
+    QString enrolment = dir.filePath(QStringLiteral("enrolment.txt"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+} // namespace
+
+TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogOnReachesServer)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                                {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
+              0);
+    const QString pc01 = enrolPc(QStringLiteral("PC01"));
+    Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                   {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--name"), QStringLiteral("COUNTER"),
+                    QStringLiteral("--console-commands")},
+                   environment);
+    ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port()))) << server.output().toStdString();
+
+    // A new PC starts locked (Setwell's default) and finds Server.
+    Program client(QStringLiteral(BRENVIK_CLIENT_PROGRAM),
+                   {QStringLiteral("--data-dir"), pc01, QStringLiteral("--name"), QStringLiteral("PC01")}, environment);
+    ASSERT_TRUE(client.waitFor(QStringLiteral("ready PC01"))) << client.output().toStdString();
+    EXPECT_EQ(client.count(QStringLiteral("locked")), 1);
+    ASSERT_TRUE(server.waitFor(QStringLiteral("peer+ PC01"))) << server.output().toStdString();
+
+    const auto command = [&](const char* line) { server.process().write(QByteArray(line) + '\n'); };
+    command("session PC01 net");
+    ASSERT_TRUE(client.waitFor(QStringLiteral("unlocked"))) << client.output().toStdString();
+    EXPECT_EQ(client.count(QStringLiteral("mode net")), 1);
+    command("lock PC01");
+    ASSERT_TRUE(test::waitUntil([&] { return client.count(QStringLiteral("locked")) == 2; }, 10000))
+        << client.output().toStdString();
+    command("unlock PC01");
+    ASSERT_TRUE(test::waitUntil([&] { return client.count(QStringLiteral("unlocked")) == 2; }, 10000))
+        << client.output().toStdString();
+    command("end PC01");
+    ASSERT_TRUE(client.waitFor(QStringLiteral("mode 没开始"))) << client.output().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return client.count(QStringLiteral("locked")) == 3; }, 10000))
+        << client.output().toStdString();
+
+    // A second PC's lock screen, here in the test: a member logs on.
+    const QString pc02 = enrolPc(QStringLiteral("PC02"));
+    const RoomKeys::Loaded keys = RoomKeys::load(pc02 + QStringLiteral("/room.key"));
+    ASSERT_TRUE(keys.keys) << keys.error.toStdString();
+    SystemClock clock;
+    ClientMessenger messenger(*keys.keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
+    messenger.commandSocket().setLocalSocketNumber(port.port());
+    messenger.commandSocket().setRemoteSocketNumber(port.port());
+    messenger.start();
+    ASSERT_TRUE(test::waitUntil([&] { return messenger.ready(); }, 10000));
+    Registry settings(pc02 + QStringLiteral("/registry.ini"));
+    FakePower power;
+    FakeDialogs dialogs;
+    FakeAutostart autostart;
+    ShellServices shell({power, settings, dialogs, autostart, clock}, pc02, QString(), {});
+    const Language language;
+    TfrmLockedOnMeLea lock({settings, shell, language}, pc02,
+                           [&](const QString& request) { messenger.SendRequest(request); });
+    lock.setLogOnWaitMs(0);
+    lock.LockComputer();
+    lock.findChild<QLineEdit*>(QStringLiteral("edtCardID"))->setText(QStringLiteral("M0042"));
+    lock.findChild<QLineEdit*>(QStringLiteral("edtPass"))->setText(QStringLiteral("secret-pin"));
+    QTest::mouseClick(lock.findChild<QPushButton*>(QStringLiteral("btnUp")), Qt::LeftButton);
+    ASSERT_TRUE(server.waitFor(QStringLiteral("request PC02 up 2 M0042"))) << server.output().toStdString();
+    // The card's password is never written down.
+    EXPECT_FALSE(server.output().contains(QStringLiteral("secret-pin")));
+    lock.UnlockComputer();
+    messenger.stop();
+
+    client.process().terminate();
+    ASSERT_TRUE(client.process().waitForFinished(5000)) << client.output().toStdString();
+    EXPECT_EQ(client.count(QStringLiteral("stopped")), 1);
+    ASSERT_TRUE(server.waitFor(QStringLiteral("peer- PC01"))) << server.output().toStdString();
+    server.process().terminate();
+    ASSERT_TRUE(server.process().waitForFinished(5000));
+}
