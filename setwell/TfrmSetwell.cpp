@@ -5,12 +5,12 @@
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
+#include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/RoomKeys.h"
 #include "setwell/SetwellDefaults.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,20 +35,6 @@ template <typename T> T* named(T* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;
-}
-
-// Colours are kept as Windows stored them: 0x00BBGGRR.
-QColor fromColorRef(qint32 colorRef)
-{
-    const auto value = static_cast<quint32>(colorRef);
-    return {static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>((value >> 16) & 0xFF)};
-}
-
-qint32 toColorRef(const QColor& color)
-{
-    return static_cast<qint32>(static_cast<quint32>(color.red()) | (static_cast<quint32>(color.green()) << 8) |
-                               (static_cast<quint32>(color.blue()) << 16));
 }
 
 QSpinBox* portBox(const QString& name, QWidget* parent)
@@ -426,20 +412,13 @@ void TfrmSetwell::updatePasswordRow(PasswordRow& row)
 void TfrmSetwell::setRoomNameColor(qint32 colorRef)
 {
     m_roomNameColor = colorRef;
-    const QColor color = fromColorRef(colorRef);
-    QPalette palette = m_lblRoomNameColor->palette();
-    palette.setColor(QPalette::Window, color);
-    m_lblRoomNameColor->setPalette(palette);
-    m_lblRoomNameColor->setToolTip(color.name(QColor::HexRgb).toUpper());
+    showColorRef(m_lblRoomNameColor, colorRef);
 }
 
 void TfrmSetwell::btnRoomNameColorClick()
 {
-    QColorDialog picker(fromColorRef(m_roomNameColor), this);
-    picker.setWindowTitle(QStringLiteral("机房名称的文字颜色"));
-    picker.setOption(QColorDialog::DontUseNativeDialog);
-    if (picker.exec() == QDialog::Accepted) {
-        setRoomNameColor(toColorRef(picker.selectedColor()));
+    if (const std::optional<qint32> picked = pickColorRef(this, QStringLiteral("机房名称的文字颜色"), m_roomNameColor)) {
+        setRoomNameColor(*picked);
     }
 }
 

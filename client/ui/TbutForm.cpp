@@ -9,6 +9,7 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
+#include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/ESocketError.h"
 #include "common/platform/DeviceChannel.h"
@@ -38,13 +39,6 @@ const QString ShellGuard = QStringLiteral("vexaria.vxd");
 const QString DiskGuard = QStringLiteral("Quelvar.vxd");
 constexpr quint16 UrlLocalSocket = 11013;
 constexpr quint16 UrlRemoteSocket = 11014;
-
-QColor fromColorRef(qint32 colorRef)
-{
-    const auto value = static_cast<quint32>(colorRef);
-    return QColor(static_cast<int>(value & 0xffu), static_cast<int>((value >> 8) & 0xffu),
-                  static_cast<int>((value >> 16) & 0xffu));
-}
 
 } // namespace
 

@@ -9,6 +9,8 @@ target_sources(brenvik_common PRIVATE
 )
 
 add_library(brenvik_dialogs_qt STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ColorRef.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ColorRef.h
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.h
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.cpp

@@ -2,6 +2,7 @@
 
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
+#include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Autostart.h"
 #include "common/platform/SessionProgram.h"
@@ -13,7 +14,6 @@
 #include "server/ui/RateRowsEditor.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,20 +31,6 @@
 namespace brenvik {
 
 namespace {
-
-// Colours are kept as Windows stored them: 0x00BBGGRR.
-QColor fromColorRef(qint32 colorRef)
-{
-    const auto value = static_cast<quint32>(colorRef);
-    return {static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>((value >> 16) & 0xFF)};
-}
-
-qint32 toColorRef(const QColor& color)
-{
-    return static_cast<qint32>(static_cast<quint32>(color.red()) | (static_cast<quint32>(color.green()) << 8) |
-                               (static_cast<quint32>(color.blue()) << 16));
-}
 
 // What a password becomes in the settings: a typed one its hash, a kept one
 // as stored (one stored by an older version in the clear gets hashed now, so
@@ -188,20 +174,13 @@ void TfrmSet::updateEnabling()
 void TfrmSet::setHandleColor(qint32 colorRef)
 {
     m_handleColor = colorRef;
-    const QColor color = fromColorRef(colorRef);
-    QPalette palette = m_lblHandleColor->palette();
-    palette.setColor(QPalette::Window, color);
-    m_lblHandleColor->setPalette(palette);
-    m_lblHandleColor->setToolTip(color.name(QColor::HexRgb).toUpper());
+    showColorRef(m_lblHandleColor, colorRef);
 }
 
 void TfrmSet::btnHandleColorClick()
 {
-    QColorDialog picker(fromColorRef(m_handleColor), this);
-    picker.setWindowTitle(QStringLiteral("手柄颜色"));
-    picker.setOption(QColorDialog::DontUseNativeDialog);
-    if (picker.exec() == QDialog::Accepted) {
-        setHandleColor(toColorRef(picker.selectedColor()));
+    if (const std::optional<qint32> picked = pickColorRef(this, QStringLiteral("手柄颜色"), m_handleColor)) {
+        setHandleColor(*picked);
     }
 }
 
