@@ -4,7 +4,7 @@
 // datagram socket with the enrolment of that Server.
 //
 //   brenvik-roomsim --enrolment FILE [--count N | --names FILE] [--port P]
-//                   [--broadcast ADDR] [--status-wait spec|none] [--unlocked]
+//                   [--broadcast ADDR] [--status-wait client|none] [--unlocked]
 //                   [--ask-billing] [--quiet] [--exit-on-eof]
 //
 // Commands on standard input, one a line:
@@ -119,9 +119,9 @@ int main(int argc, char** argv)
                                              QStringLiteral("Where to send (within 127.0.0.0/8)."),
                                              QStringLiteral("ADDR"), QStringLiteral("127.255.255.255"));
     const QCommandLineOption statusWaitOption(QStringLiteral("status-wait"),
-                                              QStringLiteral("spec: wait before status replies as Clients do; "
+                                              QStringLiteral("client: wait before status replies as Clients do; "
                                                              "none: reply at once."),
-                                              QStringLiteral("spec|none"), QStringLiteral("spec"));
+                                              QStringLiteral("client|none"), QStringLiteral("client"));
     const QCommandLineOption unlockedOption(QStringLiteral("unlocked"), QStringLiteral("PCs start unlocked."));
     const QCommandLineOption askBillingOption(QStringLiteral("ask-billing"),
                                               QStringLiteral("Every PC asks whether it is billed after announcing."));
@@ -174,10 +174,10 @@ int main(int argc, char** argv)
     }
     options.broadcast = *broadcast;
     const QString statusWait = parser.value(statusWaitOption);
-    if (statusWait != QStringLiteral("spec") && statusWait != QStringLiteral("none")) {
-        return fail(QStringLiteral("--status-wait is spec or none"));
+    if (statusWait != QStringLiteral("client") && statusWait != QStringLiteral("none")) {
+        return fail(QStringLiteral("--status-wait is client or none"));
     }
-    options.statusWait = statusWait == QStringLiteral("spec");
+    options.statusWait = statusWait == QStringLiteral("client");
     options.startLocked = !parser.isSet(unlockedOption);
     options.askBilling = parser.isSet(askBillingOption);
     options.quiet = parser.isSet(quietOption);

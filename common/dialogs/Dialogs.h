@@ -82,6 +82,15 @@ public:
     // A modal input box showing the prompt; returns the text typed, or
     // cancelledText() when cancelled.
     virtual QString askText(const QString& prompt, InputMode mode) = 0;
+    // A modal input box for a line of plain text, with its own title and the
+    // text it starts with; returns the text typed, or cancelledText() when
+    // cancelled. Without an override it is askText() in text mode.
+    virtual QString inputBox(const QString& title, const QString& prompt, const QString& defaultText)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(defaultText);
+        return askText(prompt, InputMode::Text);
+    }
     // The About box with the given title.
     virtual void about(const QString& title) = 0;
 

@@ -82,6 +82,14 @@ QString FakeDialogs::askText(const QString& prompt, InputMode mode)
     return box.answer;
 }
 
+QString FakeDialogs::inputBox(const QString& title, const QString& prompt, const QString& defaultText)
+{
+    const QString answer = askText(prompt, InputMode::Text);
+    m_shown.last().title = title;
+    m_shown.last().defaultText = defaultText;
+    return answer;
+}
+
 void FakeDialogs::about(const QString& title)
 {
     ShownBox box;

@@ -29,12 +29,13 @@ public:
     {
         Kind kind = Kind::Message;
         QString text;                          // message text or input prompt; empty for About
-        QString title;                         // message or About title; empty for input
+        QString title;                         // message, About or inputBox() title
         Icon icon = Icon::None;                // messages only
         Buttons buttons = Buttons::Ok;         // messages only
         InputMode inputMode = InputMode::Text; // input only
         Button button = Button::Ok;            // what a message returned
         QString answer;                        // what an input returned
+        QString defaultText;                   // the text an inputBox() started with
         // No scripted answer was waiting, so the safe default was returned.
         // About boxes need no answer and are never unscripted.
         bool unscripted = false;
@@ -48,6 +49,8 @@ public:
 
     Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
     QString askText(const QString& prompt, InputMode mode) override;
+    // Recorded as an input box in text mode, with its title and default text.
+    QString inputBox(const QString& title, const QString& prompt, const QString& defaultText) override;
     void about(const QString& title) override;
 
     const QList<ShownBox>& shown() const { return m_shown; }

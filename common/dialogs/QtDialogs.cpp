@@ -4,6 +4,7 @@
 #include "common/dialogs/TfrmInput.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -120,6 +121,18 @@ QString QtDialogs::askText(const QString& prompt, InputMode mode)
 {
     TfrmInput form(*this, m_parent);
     return form.ask(prompt, mode);
+}
+
+QString QtDialogs::inputBox(const QString& title, const QString& prompt, const QString& defaultText)
+{
+    QInputDialog box(m_parent);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextValue(defaultText);
+    box.setOkButtonText(caption(Button::Ok));
+    box.setCancelButtonText(caption(Button::Cancel));
+    return box.exec() == QDialog::Accepted ? box.textValue() : cancelledText();
 }
 
 void QtDialogs::about(const QString& title)

@@ -153,17 +153,27 @@ QLabel* ComputerInfoPanel::addLink(const QString& objectName, const QString& com
     return label;
 }
 
-void ComputerInfoPanel::hideAll()
+void ComputerInfoPanel::showOnly(const QList<QLabel*>& shown)
 {
+    // Only what changes is touched: the panel is shown again after every
+    // change of the list, mostly as it was.
     for (QLabel* label : {m_state, m_link1, m_session, m_link2, m_detail, m_link3, m_link4, m_help, m_prompt}) {
-        label->hide();
+        label->setVisible(shown.contains(label));
     }
+}
+
+void ComputerInfoPanel::setPicture(ComputerManagerIcons::Glyph glyph)
+{
+    if (m_pictureGlyph == glyph && !m_picture->pixmap().isNull()) {
+        return;
+    }
+    m_pictureGlyph = glyph;
+    m_picture->setPixmap(ComputerManagerIcons::pixmap(glyph, PictureSize));
 }
 
 void ComputerInfoPanel::showNoSelection(int rowCount)
 {
-    hideAll();
-    m_picture->setPixmap(ComputerManagerIcons::pixmap(ComputerManagerIcons::Glyph::Room, PictureSize));
+    setPicture(ComputerManagerIcons::Glyph::Room);
     m_title->setText(QStringLiteral("机房管理界面"));
     const QString intro =
         QStringLiteral("右边的所显示的是所有在同一个网络中并且安装了客户端的所有计算机；"
@@ -177,38 +187,36 @@ void ComputerInfoPanel::showNoSelection(int rowCount)
                                        "或者请按“虚拟”按钮来虚拟几台计算机来管理，这样不用安装客户端就可以计费操作。"));
     }
     m_prompt->setText(QStringLiteral("请选择要操作的计算机"));
-    m_help->show();
-    m_prompt->show();
+    showOnly({m_help, m_prompt});
 }
 
 void ComputerInfoPanel::showSeveral(int count, Money sum)
 {
-    hideAll();
-    m_picture->setPixmap(ComputerManagerIcons::pixmap(ComputerManagerIcons::Glyph::SeveralComputers, PictureSize));
+    setPicture(ComputerManagerIcons::Glyph::SeveralComputers);
     m_title->setText(QString::number(count) % QStringLiteral("个被选计算机"));
     m_detail->setText(QString::number(count) % QStringLiteral("台电脑，总计") % sum.toString() % QStringLiteral("元"));
-    m_link3->show();
-    m_link4->show();
-    m_detail->show();
+    showOnly({m_detail, m_link3, m_link4});
 }
 
 void ComputerInfoPanel::showOne(const ComputerEntry& entry, const QString& detail)
 {
-    hideAll();
-    m_picture->setPixmap(ComputerManagerIcons::pixmap(ComputerManagerIcons::stateGlyph(entry.state), PictureSize));
+    setPicture(ComputerManagerIcons::stateGlyph(entry.state));
     m_title->setText(entry.name);
     m_state->setText(stateText(entry.state));
-    m_state->show();
-    m_link1->setVisible(entry.state == ComputerState::Unreachable);
-    if (entry.inSession()) {
-        m_session->setText(QStringLiteral("该机正在计费状态"));
-        m_link2->show();
-    } else {
-        m_session->setText(QStringLiteral("该机正在待机状态"));
-    }
-    m_session->show();
+    m_session->setText(entry.inSession() ? QStringLiteral("该机正在计费状态") : QStringLiteral("该机正在待机状态"));
     m_detail->setText(detail);
-    m_detail->setVisible(!detail.isEmpty());
+    QList<QLabel*> shown{m_state};
+    if (entry.state == ComputerState::Unreachable) {
+        shown.append(m_link1);
+    }
+    shown.append(m_session);
+    if (entry.inSession()) {
+        shown.append(m_link2);
+    }
+    if (!detail.isEmpty()) {
+        shown.append(m_detail);
+    }
+    showOnly(shown);
 }
 
 QString ComputerInfoPanel::memoText() const

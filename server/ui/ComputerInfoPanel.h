@@ -11,6 +11,7 @@
 
 #include "common/Money.h"
 #include "server/room/ComputerEntry.h"
+#include "server/ui/ComputerManagerIcons.h"
 
 #include <QFrame>
 
@@ -61,7 +62,9 @@ protected:
 private:
     QLabel* addLink(const QString& objectName, const QString& command, const QString& text);
     void slideTick();
-    void hideAll();
+    // Shows these labels of the panel and hides the others.
+    void showOnly(const QList<QLabel*>& shown);
+    void setPicture(ComputerManagerIcons::Glyph glyph);
 
     QPushButton* m_btnMemo = nullptr;
     QFrame* m_memoFrame = nullptr;
@@ -72,6 +75,7 @@ private:
 
     QFrame* m_info = nullptr;
     QLabel* m_picture = nullptr;
+    ComputerManagerIcons::Glyph m_pictureGlyph = ComputerManagerIcons::Glyph::Room;
     QLabel* m_title = nullptr;
     QLabel* m_state = nullptr;
     QLabel* m_link1 = nullptr;

@@ -2,44 +2,69 @@
 
 #include "server/ui/ComputerManagerIcons.h"
 
+#include <cmath>
+
 namespace brenvik {
 
-namespace {
-
-const QString& field(const ComputerEntry& entry, int column)
+const QString& ComputerListModel::fieldText(const ComputerEntry& entry, int column)
 {
     switch (column) {
-    case ComputerListModel::StartTime:
+    case StartTime:
         return entry.startTime;
-    case ComputerListModel::RateSpec:
+    case RateSpec:
         return entry.rateSpec;
-    case ComputerListModel::Deposit:
+    case Deposit:
         return entry.deposit;
-    case ComputerListModel::LimitMinutes:
+    case LimitMinutes:
         return entry.limitMinutes;
-    case ComputerListModel::CardId:
+    case CardId:
         return entry.cardId;
-    case ComputerListModel::SessionType:
+    case SessionType:
         return entry.sessionType;
-    case ComputerListModel::StartStamp:
+    case StartStamp:
         return entry.startStamp;
-    case ComputerListModel::UsedTime:
+    case UsedTime:
         return entry.usedTime;
-    case ComputerListModel::FeeText:
+    case FeeText:
         return entry.feeText;
-    case ComputerListModel::Memo:
+    case Memo:
         return entry.memo;
     default:
         return entry.name;
     }
 }
 
-} // namespace
+int ComputerListModel::compareNumbers(const QString& first, const QString& second)
+{
+    bool firstIsNumber = false;
+    bool secondIsNumber = false;
+    const double a = first.trimmed().toDouble(&firstIsNumber);
+    const double b = second.trimmed().toDouble(&secondIsNumber);
+    if (!firstIsNumber) {
+        return 0;
+    }
+    if (!secondIsNumber) {
+        return 1;
+    }
+    // The default rounding mode rounds halves to even.
+    const double rounded = std::nearbyint(b - a);
+    return rounded < 0 ? -1 : (rounded > 0 ? 1 : 0);
+}
+
+int ComputerListModel::compareRows(int column, const ComputerEntry& first, const ComputerEntry& second,
+                                   const QCollator& collator)
+{
+    if (numericColumn(column)) {
+        return compareNumbers(fieldText(first, column), fieldText(second, column));
+    }
+    return collator.compare(fieldText(first, column), fieldText(second, column));
+}
 
 ComputerListModel::ComputerListModel(const ComputerList& computers, QObject* parent)
     : QAbstractTableModel(parent)
     , m_computers(computers)
     , m_names(currentNames())
+    , m_layoutVersion(computers.layoutVersion())
 {}
 
 int ComputerListModel::rowCount(const QModelIndex& parent) const
@@ -69,11 +94,11 @@ QVariant ComputerListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return field(*entry, index.column());
+        return fieldText(*entry, index.column());
     case Qt::DecorationRole:
-        return index.column() == Name ? QVariant(ComputerManagerIcons::stateIcon(entry->state)) : QVariant();
+        return index.column() == Name ? QVariant(stateIcon(entry->state)) : QVariant();
     case Qt::TextAlignmentRole:
-        if (index.column() == Deposit || index.column() == LimitMinutes) {
+        if (numericColumn(index.column())) {
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         }
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
@@ -88,8 +113,8 @@ QVariant ComputerListModel::headerData(int section, Qt::Orientation orientation,
         return {};
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(Qt::Alignment(
-            (section == Deposit || section == LimitMinutes ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((numericColumn(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -122,6 +147,16 @@ QVariant ComputerListModel::headerData(int section, Qt::Orientation orientation,
     }
 }
 
+const QIcon& ComputerListModel::stateIcon(ComputerState state) const
+{
+    // Drawn once: the views ask for the picture of every visible row at each paint.
+    QIcon& icon = m_stateIcons[static_cast<size_t>(state)];
+    if (icon.isNull()) {
+        icon = ComputerManagerIcons::stateIcon(state);
+    }
+    return icon;
+}
+
 QStringList ComputerListModel::currentNames() const
 {
     QStringList names;
@@ -134,6 +169,14 @@ QStringList ComputerListModel::currentNames() const
 
 bool ComputerListModel::sync()
 {
+    if (m_computers.layoutVersion() == m_layoutVersion) {
+        // The same rows in the same order: only their fields or states changed.
+        if (!m_names.isEmpty()) {
+            Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(m_names.size()) - 1, ColumnCount - 1));
+        }
+        return false;
+    }
+    m_layoutVersion = m_computers.layoutVersion();
     const QStringList names = currentNames();
     const auto oldCount = static_cast<int>(m_names.size());
     if (names.size() >= m_names.size() && names.mid(0, oldCount) == m_names) {

@@ -14,6 +14,13 @@
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmServerMain.h"
 #include "server/ui/TfrmSplash.h"
+#include "server/ui/TfrmStart.h"
+#include "server/ui/TfrmAtt.h"
+#include "server/ui/TfrmFujia.h"
+#include "server/billing/TimeFee.h"
+#include "server/charges/AttachBill.h"
+#include "server/members/MemberCard.h"
+#include "server/room/SessionStart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,18 +33,6 @@ namespace {
 
 const QString AppTitle = QStringLiteral("Brenvik网管软件服务端");
 
-// The client's mode for a session type, as a resent session tells it.
-QString modeOf(const QString& sessionType)
-{
-    if (sessionType == QStringLiteral("普通")) {
-        return QStringLiteral("game");
-    }
-    if (sessionType == QStringLiteral("上网")) {
-        return QStringLiteral("net");
-    }
-    return QStringLiteral("nolim");
-}
-
 } // namespace
 
 ServerShell::ServerShell(Platform platform, Options options, QObject* parent)
@@ -48,7 +43,10 @@ ServerShell::ServerShell(Platform platform, Options options, QObject* parent)
 
 ServerShell::~ServerShell()
 {
-    // The main bar withdraws from the network before the window goes.
+    // The session windows go first; the main bar withdraws from the network
+    // before the main window goes.
+    m_start.reset();
+    m_priceList.reset();
     m_mainBar.reset();
     m_mainWindow.reset();
     m_database.reset();
@@ -94,12 +92,15 @@ ServerShell::Start ServerShell::start()
         return Start::LogOnFailed;
     }
     loadComputerStates();
+    m_mainBar->loadMemo();
+    createSessionWindows();
     connectCommands();
 
     if (m_splash) {
         m_splash->setStep(QStringLiteral("正在连接数据库，请稍等……"));
     }
     openDataSource();
+    m_memberCards->setDatabase(database());
 
     if (m_splash) {
         m_splash->setStep(QStringLiteral("正在初始化插件，即将完成……"));
@@ -121,9 +122,43 @@ void ServerShell::loadComputerStates()
     for (int i = 0; i < m_computers->count(); ++i) {
         const ComputerEntry& row = m_computers->at(i);
         if (row.inSession()) {
-            m_mainBar->network().sendCommand(row.name, {QStringLiteral("命令：上机了"), modeOf(row.sessionType)});
+            SessionStart::resend(row, [this](const QString& pc, const QStringList& lines) {
+                m_mainBar->network().sendCommand(pc, lines);
+            });
         }
     }
+}
+
+void ServerShell::createSessionWindows()
+{
+    m_memberCards = std::make_unique<MemberCard>(nullptr, m_mainBar->settings(), m_platform.clock);
+    m_start = std::make_unique<TfrmStart>(
+        StartContext{*m_computers, m_mainBar->settings(), *m_registry, *m_memberCards, m_platform.dialogs,
+                     m_platform.clock,
+                     [this](const QString& pc, const QStringList& lines) { m_mainBar->network().sendCommand(pc, lines); },
+                     [this] { m_mainBar->saveComputerStates(); }, m_options.printer, &m_platform.dataSourceErrors},
+        m_mainWindow.get());
+    m_priceList = std::make_unique<TfrmFujia>(m_options.dataFolder, m_platform.dialogs, m_mainWindow.get());
+
+    // What a running row costs so far, and its bill, for the information panel.
+    m_mainWindow->setClock(m_platform.clock);
+    m_mainWindow->setFeeHooks(
+        [this](const ComputerEntry& row) {
+            return TimeFee(row, FeeInputs::from(m_mainBar->settings()), m_mainBar->payOffComputers(),
+                           m_platform.clock.now());
+        },
+        [this](const ComputerEntry& row) {
+            const AttachAmount total = AttachTotal(m_options.dataFolder, row.name);
+            return total.ok ? total.amount : Money();
+        });
+    m_mainWindow->setMemberCardLookup([this](const QString& cardId) -> std::optional<MemberCardInfo> {
+        std::optional<MemberCard::Info> card;
+        guardDataSource(m_platform.dataSourceErrors, [&] { card = m_memberCards->find(cardId); });
+        if (!card) {
+            return std::nullopt;
+        }
+        return MemberCardInfo{card->vail.date(), card->jishi, card->remain, card->status, card->memo};
+    });
 }
 
 void ServerShell::openDataSource()
@@ -149,6 +184,8 @@ void ServerShell::writeEvent(const QString& operatorName, const QString& event)
 void ServerShell::connectCommands()
 {
     connect(m_mainWindow.get(), &TfrmComputerManager::commandRequested, this, &ServerShell::command);
+    connect(m_mainWindow.get(), &TfrmComputerManager::startRequested, this,
+            [this](const QStringList& names) { m_start->startSession(names); });
     m_mainWindow->setCloseGuard([this] { return m_ended || confirmExit(); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -167,6 +204,24 @@ void ServerShell::command(const QString& name)
         m_mainBar->N5Click();
     } else if (name == QStringLiteral("mnuLockComputer")) {
         m_mainBar->L1Click();
+    } else if (name == QStringLiteral("btnRefresh")) {
+        m_mainBar->refreshComputers();
+    } else if (name == QStringLiteral("btnVir") || name == QStringLiteral("mnuVirtual")) {
+        m_mainBar->addVirtualComputers();
+    } else if (name == QStringLiteral("mnuDelete")) {
+        m_mainBar->deleteSelectedComputers();
+    } else if (name == QStringLiteral("mnuChangeTime")) {
+        m_start->changeSession(m_mainWindow->selectedNames().value(0));
+    } else if (name == QStringLiteral("mnuReopen")) {
+        m_start->reopenSession(m_mainWindow->selectedNames().value(0));
+    } else if (name == QStringLiteral("mnuAttach") || name == QStringLiteral("lblLink2")) {
+        if (const QString pc = m_mainWindow->selectedNames().value(0); !pc.isEmpty()) {
+            TfrmAtt::openBill(m_options.dataFolder, pc, m_priceList->priceList(), m_platform.dialogs,
+                              m_mainWindow.get());
+            m_mainWindow->updateInfoPanel();
+        }
+    } else if (name == QStringLiteral("E1") || name == QStringLiteral("btnAtt")) {
+        m_priceList->exec();
     } else if (name == QStringLiteral("mnuBackup")) {
         m_mainBar->startBackup();
     } else if (name == QStringLiteral("A2")) {
@@ -178,6 +233,7 @@ void ServerShell::command(const QString& name)
 
 bool ServerShell::confirmExit()
 {
+    m_mainBar->saveMemoIfModified();
     if (!m_platform.dialogs.question(QStringLiteral("是否真要离开我？"), QStringLiteral("Mimbo依依不舍地说"))) {
         return false;
     }
@@ -197,6 +253,7 @@ void ServerShell::endNow()
         return;
     }
     m_ended = true;
+    m_mainBar->saveMemoIfModified();
     m_mainBar->writeEvent(QStringLiteral("服务端正常退出"));
     m_mainBar->saveStatesForExit();
 }

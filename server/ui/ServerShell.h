@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
+
 namespace brenvik {
 
 class Autostart;
@@ -22,6 +24,9 @@ class DataSourceErrorReporter;
 class Dialogs;
 class HostName;
 class InstanceLock;
+class MemberCard;
+class TfrmFujia;
+class TfrmStart;
 class Launcher;
 class Registry;
 class SessionProgram;
@@ -55,6 +60,7 @@ public:
         QString nameOverride; // the computer name instead of the host name
         bool splash = true;
         bool showMainWindow = true;
+        QPrinter* printer = nullptr; // tickets; null: the default printer
     };
     enum class Start
     {
@@ -75,9 +81,9 @@ public:
     // The data source, null while it could not be opened.
     Database* database();
 
-    // The operator closes the main window: asked, the exit password, the
-    // back-up reminder, the event, the computer states. False keeps Server
-    // running.
+    // The operator closes the main window: the note pad, asked, the exit
+    // password, the back-up reminder, the event, the computer states. False
+    // keeps Server running.
     bool confirmExit();
     // Server is told to end (a termination signal): no questions, the
     // computer states are kept and the event written.
@@ -88,6 +94,7 @@ private:
     void openDataSource();
     void loadComputerStates();
     void connectCommands();
+    void createSessionWindows();
     void command(const QString& name);
     void writeEvent(const QString& operatorName, const QString& event);
 
@@ -101,6 +108,9 @@ private:
     std::unique_ptr<TfrmComputerManager> m_mainWindow;
     std::unique_ptr<TfrmServerMain> m_mainBar;
     std::unique_ptr<TfrmSplash> m_splash;
+    std::unique_ptr<MemberCard> m_memberCards;
+    std::unique_ptr<TfrmStart> m_start;
+    std::unique_ptr<TfrmFujia> m_priceList;
     bool m_ended = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +28,9 @@ namespace brenvik {
 namespace {
 
 constexpr int StatusPanelCount = 5;
+// How long changes of the rows' fields and states are gathered before they
+// are shown: a room's replies come within a few dozen milliseconds.
+constexpr int ShowDelayMs = 30;
 
 // The commands each position of the rights string governs.
 const QList<QStringList>& rightCommands()
@@ -98,6 +102,10 @@ TfrmComputerManager::TfrmComputerManager(ComputerList& computers, QWidget* paren
 
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(ShowDelayMs);
+    connect(m_showTimer, &QTimer::timeout, this, &TfrmComputerManager::showList);
 
     createList();
     createMenus();
@@ -137,6 +145,7 @@ TfrmComputerManager::~TfrmComputerManager() = default;
 void TfrmComputerManager::createList()
 {
     m_model = new ComputerListModel(m_computers, this);
+    m_shownLayout = m_computers.layoutVersion();
 
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("lvComputers"));
@@ -152,6 +161,8 @@ void TfrmComputerManager::createList()
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->header()->setStretchLastSection(true);
     m_tree->header()->setSectionsMovable(false);
+    m_tree->header()->setSectionsClickable(true);
+    connect(m_tree->header(), &QHeaderView::sectionClicked, this, &TfrmComputerManager::sortByColumn);
     static const int widths[] = {110, 130, 0, 72, 56, 96, 64, 0, 64, 64, 140};
     for (int column = 0; column < ComputerListModel::ColumnCount; ++column) {
         m_tree->setColumnWidth(column, widths[column]);
@@ -179,8 +190,7 @@ void TfrmComputerManager::createList()
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& pos) { m_pmOpr->popup(view->viewport()->mapToGlobal(pos)); });
-        connect(view, &QAbstractItemView::doubleClicked, this,
-                [this] { Q_EMIT commandRequested(QStringLiteral("dblClick")); });
+        connect(view, &QAbstractItemView::doubleClicked, this, &TfrmComputerManager::rowDoubleClicked);
     }
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmComputerManager::selectionChanged);
@@ -358,8 +368,50 @@ void TfrmComputerManager::selectAll()
     }
 }
 
+void TfrmComputerManager::sortByColumn(int column)
+{
+    if (column < 0 || column >= ComputerListModel::ColumnCount) {
+        return;
+    }
+    m_sortColumn = column;
+    const QCollator collator{QLocale()};
+    m_computers.sort([column, &collator](const ComputerEntry& first, const ComputerEntry& second) {
+        return ComputerListModel::compareRows(column, first, second, collator);
+    });
+}
+
+void TfrmComputerManager::rowDoubleClicked(const QModelIndex& index)
+{
+    const ComputerEntry* entry = m_model->entryAt(index.row());
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->inSession()) {
+        Q_EMIT checkoutRequested({entry->name});
+    } else {
+        Q_EMIT startRequested({entry->name});
+    }
+}
+
 void TfrmComputerManager::listChanged()
 {
+    if (m_computers.layoutVersion() == m_shownLayout) {
+        // Only fields or states changed: what changes within a moment (a
+        // whole room's replies) is shown in one go.
+        if (!m_showTimer->isActive()) {
+            m_showTimer->start();
+        }
+        return;
+    }
+    // Rows came, went or moved: shown at once, so that the selection and
+    // the rows of the view match the list for whoever acts next.
+    showList();
+}
+
+void TfrmComputerManager::showList()
+{
+    m_showTimer->stop();
+    m_shownLayout = m_computers.layoutVersion();
     const QStringList keep = selectedNames();
     const QModelIndex current = m_tree->selectionModel()->currentIndex();
     const ComputerEntry* currentEntry = current.isValid() ? m_model->entryAt(current.row()) : nullptr;

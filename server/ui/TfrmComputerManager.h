@@ -3,10 +3,13 @@
 // (commands for the selected computers) and `pmView` (view options), and the
 // status line. The window only shows and announces: every command is
 // reported by commandRequested() with the object name of what was used, and
-// the room's logic acts on it. What the window does by itself: selecting all
-// rows ("btnSelAll", "mnuSelAll"), closing ("X1", through the close guard),
-// the note pad, the view options, enabling the commands by selection and by
-// the operator's rights.
+// the room's logic acts on it; starting a session and checking out are also
+// announced with the computers they are for (startRequested(),
+// checkoutRequested()), from the menu, the toolbar or a double click on a
+// row. What the window does by itself: selecting all rows ("btnSelAll",
+// "mnuSelAll"), sorting by a column when its header is clicked, closing
+// ("X1", through the close guard), the note pad, the view options, enabling
+// the commands by selection and by the operator's rights.
 //
 // Object names of the items the window names itself (the others are the
 // names the rest of Server uses):
@@ -57,6 +60,7 @@ class QActionGroup;
 class QLabel;
 class QListView;
 class QMenu;
+class QModelIndex;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
@@ -125,6 +129,11 @@ public:
 
     // Names of the selected rows, in list order.
     QStringList selectedNames() const;
+    // A click on a column's header: the rows are sorted by that column
+    // (ComputerListModel::compareRows). The column is remembered, not saved.
+    void sortByColumn(int column);
+    // The column the list was last sorted by, -1 before the first click.
+    int sortColumn() const { return m_sortColumn; }
     // Selects exactly these rows (names without a row are ignored).
     void selectNames(const QStringList& names);
 
@@ -167,8 +176,14 @@ public:
     int toolbarButtonHeight() const;
 
 Q_SIGNALS:
-    // A menu item, button or link was used, or a row double-clicked ("dblClick").
+    // A menu item, button or link was used.
     void commandRequested(const QString& name);
+    // Start a session on these computers: btnUp or mnuDown (the selected
+    // rows), or a double click on a row without a session (that row).
+    void startRequested(const QStringList& names);
+    // Check these computers out: btnDown or mnuUp (the selected rows), or a
+    // double click on a row with a session (that row).
+    void checkoutRequested(const QStringList& names);
     // A view option changed through pmView or btnLong.
     void viewOptionsChanged();
     // The note pad lost the focus.
@@ -185,6 +200,7 @@ private:
     void createViewMenu();
     void createToolbar();
     QAction* command(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    void announce(const QString& name);
     QAction* viewItem(QMenu* menu, QActionGroup* group, const QString& name, const QString& caption, int value);
     QMenu* submenu(const QString& name, const QString& caption);
     QToolButton* toolButton(const QString& name, const QString& caption, ComputerManagerIcons::Glyph glyph);
@@ -196,11 +212,13 @@ private:
     void createList();
     void createStatusBar();
     void listChanged();
+    void showList();
     void selectionChanged();
     QList<int> selectedRows() const;
     void updateCommandStates();
     void setCommandEnabled(const QString& name, bool enabled);
     void selectAll();
+    void rowDoubleClicked(const QModelIndex& index);
 
     ComputerList& m_computers;
     ComputerListModel* m_model = nullptr;
@@ -220,6 +238,11 @@ private:
     QActionGroup* m_fontGroup = nullptr;
     QAction* m_gridLine = nullptr;
     ComputerViewOptions m_view;
+    int m_sortColumn = -1;
+    // The list's layout the views show, and the wait before changes of the
+    // rows' fields and states are shown.
+    quint64 m_shownLayout = 0;
+    QTimer* m_showTimer = nullptr;
 
     SystemClock m_systemClock;
     const Clock* m_clock = &m_systemClock;

@@ -72,12 +72,22 @@ QPixmap gripPicture()
 
 } // namespace
 
+void TfrmComputerManager::announce(const QString& name)
+{
+    Q_EMIT commandRequested(name);
+    if (name == u"btnUp" || name == u"mnuDown") {
+        Q_EMIT startRequested(selectedNames());
+    } else if (name == u"btnDown" || name == u"mnuUp") {
+        Q_EMIT checkoutRequested(selectedNames());
+    }
+}
+
 QAction* TfrmComputerManager::command(const QString& name, const QString& caption, const QKeySequence& shortcut)
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
     action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, [this, name] { Q_EMIT commandRequested(name); });
+    connect(action, &QAction::triggered, this, [this, name] { announce(name); });
     // Shortcuts of popup-only items work wherever the focus is in the window.
     addAction(action);
     return action;
@@ -437,7 +447,7 @@ void TfrmComputerManager::createToolbar()
     };
     const auto add = [&](const QString& name, const QString& caption, Glyph glyph) {
         QToolButton* btn = toolButton(name, caption, glyph);
-        connect(btn, &QToolButton::clicked, this, [this, name] { Q_EMIT commandRequested(name); });
+        connect(btn, &QToolButton::clicked, this, [this, name] { announce(name); });
         row->addWidget(btn);
         return btn;
     };

@@ -8,7 +8,6 @@
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Launcher.h"
 #include "server/room/ComputerList.h"
-#include "server/room/ComputerStateFile.h"
 #include "server/shell/MainBarRules.h"
 #include "server/shell/PayOffList.h"
 #include "server/ui/ServerLockScreen.h"
@@ -36,6 +35,8 @@ namespace {
 
 constexpr int BarHeight = 26;
 constexpr int TimerIntervalMs = 30000;
+// From a refresh to its status request.
+constexpr int StatusRequestWaitMs = 300;
 
 QString quoted(const QString& argument)
 {
@@ -91,6 +92,13 @@ TfrmServerMain::TfrmServerMain(Services services, Registry& registry, ComputerLi
     m_timer1.setInterval(TimerIntervalMs);
     connect(&m_timer1, &QTimer::timeout, this, &TfrmServerMain::Timer1Timer);
     connect(&m_network, &ServerMain::statusText, &m_mainWindow, &TfrmComputerManager::setStatusText);
+
+    m_statusRequest.setObjectName(QStringLiteral("StatusRequestWait"));
+    m_statusRequest.setSingleShot(true);
+    m_statusRequest.setInterval(StatusRequestWaitMs);
+    connect(&m_statusRequest, &QTimer::timeout, this,
+            [this] { m_network.BroadcastToAll(QStringLiteral("命令：返回状态")); });
+    connect(&m_mainWindow, &TfrmComputerManager::memoLeft, this, &TfrmServerMain::saveMemoIfModified);
     // Every change of the view is kept at once.
     connect(&m_mainWindow, &TfrmComputerManager::viewOptionsChanged, this, [this] {
         if (!ViewSettings::save(m_registry, m_mainWindow)) {
@@ -102,6 +110,7 @@ TfrmServerMain::TfrmServerMain(Services services, Registry& registry, ComputerLi
 TfrmServerMain::~TfrmServerMain()
 {
     m_timer1.stop();
+    m_statusRequest.stop();
     m_network.Withdraw();
     m_startup.unloadAll();
     if (m_viewRestored && ViewSettings::columnsChanged(m_restoredColumns, m_mainWindow.columnWidths())) {
@@ -330,27 +339,12 @@ void TfrmServerMain::startBackup()
     }
 }
 
-void TfrmServerMain::saveStatesForExit()
-{
-    bool anySession = false;
-    for (int i = 0; i < m_computers.count() && !anySession; ++i) {
-        anySession = m_computers.at(i).inSession();
-    }
-    if (anySession) {
-        QString error;
-        if (!ComputerStateFile::save(m_computers, m_paths.dataFolder, &error)) {
-            m_services.dialogs.message(error, QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-        }
-    } else {
-        ComputerStateFile::removeLegacy(m_paths.dataFolder);
-    }
-}
-
 bool TfrmServerMain::endSessionQuery()
 {
     if (computerLocked() || !confirmExitPassword()) {
         return false;
     }
+    saveMemoIfModified();
     saveStatesForExit();
     return true;
 }

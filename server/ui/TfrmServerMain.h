@@ -103,8 +103,10 @@ public:
     void remindBackup();
     // Starts the data back-up program; says so when it is missing.
     void startBackup();
-    // Server is ending: the computer states are saved when a session runs,
-    // else the older state file is deleted.
+    // Server is ending: the computer states are saved when a session runs;
+    // else the older state file is deleted (CompStat.VSL stays as it was last
+    // written) and the note pad is kept in Memo.txt, or Memo.txt deleted when
+    // the pad holds only blanks.
     void saveStatesForExit();
     // The desktop session ends: the bar closes itself first. False keeps
     // Server (and the session) running: the computer is locked, or the exit
@@ -112,6 +114,32 @@ public:
     bool endSessionQuery();
 
     void writeEvent(const QString& event);
+
+    // TfrmServerMainRoom.cpp: the computer list's commands.
+
+    // Refresh (btnRefresh, its link, the automatic refresh, and whoever sent
+    // commands and wants the answers seen): every row becomes Unreachable,
+    // status panel 2 counts the rows and the sessions, and 300 ms later
+    // (statusRequestTimer()) the status request goes to every computer. The
+    // replies mark the rows again as they arrive.
+    void refreshComputers();
+    QTimer& statusRequestTimer() { return m_statusRequest; }
+    // btnVir, mnuVirtual: asks how many virtual computers, then adds "vCom1"
+    // … "vComN" where no such row exists.
+    void addVirtualComputers();
+    // mnuDelete: deletes the selected rows after asking, unless one of them
+    // has a session. The state file is left for the next save.
+    void deleteSelectedComputers();
+    // Writes CompStat.VSL from the list (nothing while the list is empty).
+    // Called after every change of a session and at exit; a file that cannot
+    // be written is shown, and false returned.
+    bool saveComputerStates();
+
+    // The note pad, kept in Memo.txt of the data folder (GB18030, CR LF).
+    // At start: loaded, and shown when it has text.
+    void loadMemo();
+    // Writes the pad's text to Memo.txt when the operator changed it.
+    void saveMemoIfModified();
 
 Q_SIGNALS:
     // The operator changed (also at start-up).
@@ -124,6 +152,7 @@ private:
     bool logOn(bool change);
     bool checkPassword(QString& stored, const QString& typed);
     void persistSettings();
+    bool writeMemo(const QString& text);
 
     Services m_services;
     Registry& m_registry;
@@ -137,6 +166,7 @@ private:
     QString m_operatorName;
     StartupEntries m_startup;
     QTimer m_timer1;
+    QTimer m_statusRequest;
     std::unique_ptr<ServerLockScreen> m_lockScreen;
     QAction* m_lockAction = nullptr;
     QAction* m_settingsAction = nullptr;

@@ -1,5 +1,6 @@
 // Server as a whole, started the way the program starts it: the log-on, the
 // rights on the main window, the main bar's commands and leaving Server.
+#include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
@@ -17,6 +18,7 @@
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/shell/OperatorList.h"
+#include "server/billing/TimeFee.h"
 #include "server/ui/ServerLockScreen.h"
 #include "server/ui/ServerShell.h"
 #include "server/ui/TfrmComputerManager.h"
@@ -34,9 +36,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -443,4 +447,281 @@ TEST_F(ServerShellTest, TheViewIsKeptAtOnceAndComesBackAtTheNextStart)
     EXPECT_TRUE(view.gridline);
     EXPECT_TRUE(view.tallToolbar);
     EXPECT_TRUE(shell->mainWindow().menuItem(QStringLiteral("mnuViewList"))->isChecked());
+}
+
+namespace {
+
+QStringList rowNames(const ComputerList& computers)
+{
+    QStringList names;
+    for (int i = 0; i < computers.count(); ++i) {
+        names.append(computers.at(i).name);
+    }
+    return names;
+}
+
+QList<ComputerState> rowStates(const ComputerList& computers)
+{
+    QList<ComputerState> states;
+    for (int i = 0; i < computers.count(); ++i) {
+        states.append(computers.at(i).state);
+    }
+    return states;
+}
+
+// A state file with one running session (on the second row).
+void saveRoom(const QString& folder, std::initializer_list<const char*> names, const char* busy = nullptr)
+{
+    ComputerList room;
+    for (const char* name : names) {
+        ComputerEntry& row = room.add(QString::fromUtf8(name));
+        if (busy != nullptr && qstrcmp(name, busy) == 0) {
+            row.startTime = QStringLiteral("8:00:00");
+            row.deposit = QStringLiteral("20");
+            row.sessionType = QStringLiteral("上网");
+            row.startStamp = QStringLiteral("46369.33333333");
+        }
+    }
+    ASSERT_TRUE(ComputerStateFile::save(room, folder));
+}
+
+} // namespace
+
+TEST_F(ServerShellTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
+{
+    createServerKey();
+    saveRoom(folder, {"PC01", "PC02", "PC03"}, "PC02");
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
+    ASSERT_TRUE(keys.keys);
+    test::RoomPeer peer(*keys.keys, clock, port.port());
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    TfrmComputerManager& window = shell->mainWindow();
+    ComputerList& computers = shell->computers();
+    const QString request = QStringLiteral("命令：返回状态");
+    const QString counter = QStringLiteral("COUNTER");
+    // Start-up asks once by itself.
+    ASSERT_TRUE(test::waitUntil([&] { return peer.count(counter, request) == 1; }));
+    peer.reply(QStringLiteral("PC01"), counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("正常")});
+    ASSERT_TRUE(test::waitUntil([&] { return computers.at(0).state == ComputerState::Normal; }));
+
+    window.button(QStringLiteral("btnRefresh"))->click();
+    EXPECT_EQ(rowStates(computers), QList<ComputerState>(3, ComputerState::Unreachable));
+    EXPECT_EQ(window.statusText(2), QStringLiteral("计算机共 3 台, 其中 1 台正在计费, 剩余 2 台"));
+    // The request waits for its timer, so the window is not held up.
+    QTimer& wait = shell->mainBar().statusRequestTimer();
+    EXPECT_TRUE(wait.isActive());
+    EXPECT_EQ(wait.interval(), 300);
+    ASSERT_TRUE(test::waitUntil([&] { return peer.count(counter, request) == 2; }));
+    EXPECT_TRUE(peer.heardFrom(counter).last().signedByServer);
+
+    // Those that answer are marked again; a silent one stays Unreachable.
+    peer.reply(QStringLiteral("PC03"), counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")});
+    peer.reply(QStringLiteral("PC01"), counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("正常")});
+    ASSERT_TRUE(test::waitUntil([&] { return computers.at(0).state == ComputerState::Normal; }));
+    EXPECT_EQ(rowStates(computers),
+              (QList<ComputerState>{ComputerState::Normal, ComputerState::Unreachable, ComputerState::Locked}));
+
+    // The automatic refresh is the same refresh.
+    auto* automatic = window.findChild<QTimer*>(QStringLiteral("RefreshTimer"));
+    ASSERT_NE(automatic, nullptr);
+    automatic->start(20);
+    EXPECT_TRUE(test::waitUntil([&] { return peer.count(counter, request) >= 3; }));
+    automatic->stop();
+    EXPECT_EQ(computers.at(0).state, ComputerState::Unreachable);
+}
+
+TEST_F(ServerShellTest, VirtualComputersAreAddedWhereTheirNamesAreMissing)
+{
+    createServerKey();
+    saveRoom(folder, {"PC01", "vCom2"});
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    TfrmComputerManager& window = shell->mainWindow();
+    ComputerList& computers = shell->computers();
+    dialogs.clear();
+
+    dialogs.answerText(QStringLiteral("3"));
+    window.selectNames({QStringLiteral("PC01")});
+    window.menuItem(QStringLiteral("mnuVirtual"))->trigger();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const FakeDialogs::ShownBox& box = dialogs.shown().at(0);
+    EXPECT_EQ(box.kind, FakeDialogs::Kind::Input);
+    EXPECT_EQ(box.title, QStringLiteral("虚拟计算机"));
+    EXPECT_EQ(box.defaultText, QStringLiteral("0"));
+    EXPECT_EQ(rowNames(computers), (QStringList{QStringLiteral("PC01"), QStringLiteral("vCom2"),
+                                                QStringLiteral("vCom1"), QStringLiteral("vCom3")}));
+    EXPECT_EQ(computers.find(QStringLiteral("vCom1"))->state, ComputerState::Normal);
+    EXPECT_EQ(computers.find(QStringLiteral("vCom2"))->state, ComputerState::Unreachable);
+    EXPECT_FALSE(computers.find(QStringLiteral("vCom3"))->inSession());
+
+    struct Case
+    {
+        QString answer;
+        QString message; // empty: none
+    };
+    const QString wrong = QStringLiteral("输入计算机数量错误.");
+    const Case cases[] = {
+        {Dialogs::cancelledText(), {}},
+        {QString(), {}},
+        {QStringLiteral("0"), {}},
+        {QStringLiteral("abc"), wrong},
+        {QStringLiteral("2.5"), wrong},
+        {QStringLiteral("3台"), wrong},
+        {QStringLiteral("-2"), QStringLiteral("虚拟计算机的数量至少是1台.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        dialogs.clear();
+        dialogs.answerText(c.answer);
+        if (!c.message.isEmpty()) {
+            dialogs.answerMessage(Dialogs::Button::Ok);
+        }
+        window.button(QStringLiteral("btnVir"))->click();
+        EXPECT_EQ(computers.count(), 4);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(dialogs.shown().size(), 1);
+        } else {
+            ASSERT_EQ(dialogs.shown().size(), 2);
+            EXPECT_EQ(dialogs.shown().at(1).text, c.message);
+            EXPECT_EQ(dialogs.shown().at(1).title, QStringLiteral("错误"));
+            EXPECT_EQ(dialogs.shown().at(1).icon, Dialogs::Icon::Warning);
+        }
+        EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(ServerShellTest, DeletingNeedsRowsWithoutASessionAndAYes)
+{
+    createServerKey();
+    saveRoom(folder, {"PC01", "PC02", "PC03", "PC04"}, "PC03");
+    const QByteArray stored = dir.read(QStringLiteral("server/CompStat.VSL"));
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    TfrmComputerManager& window = shell->mainWindow();
+    ComputerList& computers = shell->computers();
+    dialogs.clear();
+
+    // One running session in the selection: nothing goes, nothing is asked.
+    window.selectNames({QStringLiteral("PC01"), QStringLiteral("PC03"), QStringLiteral("PC04")});
+    dialogs.answerMessage(Dialogs::Button::Ok);
+    window.menuItem(QStringLiteral("mnuDelete"))->trigger();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().at(0).text,
+              QStringLiteral("你选择的计算机\"PC03\"已经在计时状态,不能删除,如果要删除,请到他下机以后再删除。"));
+    EXPECT_EQ(dialogs.shown().at(0).title, QStringLiteral("Mimbo告诉你"));
+    EXPECT_EQ(dialogs.shown().at(0).icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(computers.count(), 4);
+
+    // Idle rows: asked first.
+    window.selectNames({QStringLiteral("PC01"), QStringLiteral("PC04")});
+    dialogs.clear();
+    dialogs.answerMessage(Dialogs::Button::No);
+    window.menuItem(QStringLiteral("mnuDelete"))->trigger();
+    EXPECT_EQ(computers.count(), 4);
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    window.menuItem(QStringLiteral("mnuDelete"))->trigger();
+    EXPECT_EQ(dialogs.shownTexts(), QStringList(2, QStringLiteral("是否真要删除选中计算机?")));
+    EXPECT_EQ(dialogs.shown().at(1).title, QStringLiteral("询问"));
+    EXPECT_EQ(dialogs.shown().at(1).buttons, Dialogs::Buttons::YesNo);
+    EXPECT_EQ(rowNames(computers), (QStringList{QStringLiteral("PC02"), QStringLiteral("PC03")}));
+    EXPECT_TRUE(window.selectedNames().isEmpty());
+    // The state file waits for the next save.
+    EXPECT_EQ(dir.read(QStringLiteral("server/CompStat.VSL")), stored);
+    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+}
+
+TEST_F(ServerShellTest, TheNotePadAndTheKnownComputersOutliveServer)
+{
+    createServerKey();
+    const QByteArray memo = AnsiText::encode(QStringLiteral("明天交电费\r\n找老王\r\n"));
+    dir.write(QStringLiteral("server/Memo.txt"), memo);
+    saveRoom(folder, {"PC01", "PC02"});
+    const QByteArray stored = dir.read(QStringLiteral("server/CompStat.VSL"));
+    {
+        auto shell = makeShell();
+        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        TfrmComputerManager& window = shell->mainWindow();
+        EXPECT_EQ(window.memoText(), QStringLiteral("明天交电费\n找老王"));
+        EXPECT_TRUE(window.memoShown());
+
+        // Leaving the pad after a change writes it at once.
+        window.setMemoText(QStringLiteral("明天交电费\n找老王\n买纸"));
+        window.setMemoModified(true);
+        Q_EMIT window.memoLeft();
+        EXPECT_EQ(dir.read(QStringLiteral("server/Memo.txt")),
+                  AnsiText::encode(QStringLiteral("明天交电费\r\n找老王\r\n买纸\r\n")));
+        EXPECT_FALSE(window.memoModified());
+
+        // Closing without a running session keeps the state file as it was.
+        shell->computers().add(QStringLiteral("PC09"));
+        dialogs.answerMessage(Dialogs::Button::Yes);
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(dir.read(QStringLiteral("server/CompStat.VSL")), stored);
+    }
+    {
+        auto shell = makeShell();
+        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        EXPECT_EQ(shell->mainWindow().memoText(), QStringLiteral("明天交电费\n找老王\n买纸"));
+        EXPECT_EQ(rowNames(shell->computers()), (QStringList{QStringLiteral("PC01"), QStringLiteral("PC02")}));
+        EXPECT_EQ(rowStates(shell->computers()), QList<ComputerState>(2, ComputerState::Unreachable));
+
+        // A pad of blanks leaves no file behind.
+        shell->mainWindow().setMemoText(QStringLiteral(" \n  "));
+        dialogs.answerMessage(Dialogs::Button::Yes);
+        EXPECT_TRUE(shell->mainWindow().close());
+        EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Memo.txt"))));
+    }
+    // An empty pad at start stays hidden.
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    EXPECT_FALSE(shell->mainWindow().memoShown());
+    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+}
+
+TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
+{
+    createServerKey();
+    registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率1"), Money::fromYuan(4));
+    registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率2"), Money::fromYuan(4));
+    registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率3"), Money::fromYuan(4));
+    registry->writeInteger(RegistryKeys::billing(), QStringLiteral("时间段数"), 1);
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
+    ASSERT_TRUE(keys.keys);
+    test::RoomPeer peer(*keys.keys, clock, port.port());
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    shell->computers().add(QStringLiteral("PC05"));
+    TfrmComputerManager& window = shell->mainWindow();
+    window.selectNames({QStringLiteral("PC05")});
+    {
+        test::ModalDriver driver({[](QWidget* modal) {
+            modal->findChild<QRadioButton*>(QStringLiteral("rbType2"))->setChecked(true);
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        }});
+        window.button(QStringLiteral("btnUp"))->click();
+        EXPECT_TRUE(driver.finished());
+    }
+    const ComputerEntry* row = shell->computers().find(QStringLiteral("PC05"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->inSession()) << dialogs.problems().join(u'\n').toStdString();
+    EXPECT_EQ(row->sessionType, QStringLiteral("上网"));
+    const auto told = [&] {
+        for (const test::RoomPeer::Heard& heard : peer.heardFrom(QStringLiteral("COUNTER"))) {
+            if (heard.lines.size() >= 6 && heard.lines.at(2) == QStringLiteral("PC05") &&
+                heard.lines.at(4) == QStringLiteral("命令：上机了") && heard.lines.at(5) == QStringLiteral("net")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil(told, 3000));
+    // The session is in the state file at once.
+    ComputerList saved;
+    ASSERT_TRUE(ComputerStateFile::load(saved, folder));
+    ASSERT_NE(saved.find(QStringLiteral("PC05")), nullptr);
+    EXPECT_TRUE(saved.find(QStringLiteral("PC05"))->inSession());
+    // An hour and a half later it costs 6 at 4 an hour.
+    clock.advanceMinutes(90);
+    EXPECT_EQ(TimeFee(*row, FeeInputs::from(shell->mainBar().settings()), {}, clock.now()), Money::fromYuan(6));
 }

@@ -3,11 +3,13 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "server/room/ComputerList.h"
+#include "server/ui/ComputerListModel.h"
 #include "server/ui/TfrmSplash.h"
 #include "tests/support/Wait.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -434,17 +436,12 @@ TEST_F(TfrmComputerManagerTest, CommandsAreAnnouncedByTheNameOfWhatWasUsed)
     QTest::mouseClick(window.button(QStringLiteral("btnUp")), Qt::LeftButton);
     QTest::mouseClick(window.button(QStringLiteral("FlatSpeedButton1")), Qt::LeftButton);
     window.menuItem(QStringLiteral("mnuVol3"))->trigger();
-    const QRect second = tree()->visualRect(tree()->model()->index(1, 0));
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, second.center());
-    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, second.center());
-    // A double click on empty space is nothing.
-    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.bottom() + 60));
 
     QStringList names;
     for (const QList<QVariant>& call : spy) {
         names.append(call.at(0).toString());
     }
-    EXPECT_EQ(names, texts({"T2", "btnUp", "FlatSpeedButton1", "mnuVol3", "dblClick"}));
+    EXPECT_EQ(names, texts({"T2", "btnUp", "FlatSpeedButton1", "mnuVol3"}));
 
     // Shortcuts work from the list, popup-only items included.
     window.activateWindow();
@@ -656,4 +653,183 @@ TEST(TfrmSplash, ShowsEachStepAtOnce)
         found = found || label->text() == u"Brenvik网管软件服务器端";
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(TfrmComputerManagerTest, StartAndCheckoutAreAskedForTheirComputers)
+{
+    addRows({{"pc01", "", "", ComputerState::Normal},
+             {"pc02", "上网", "", ComputerState::Normal},
+             {"pc03", "", "", ComputerState::Unreachable}});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy starts(&window, &TfrmComputerManager::startRequested);
+    QSignalSpy checkouts(&window, &TfrmComputerManager::checkoutRequested);
+    const auto names = [](const QSignalSpy& spy) {
+        QList<QStringList> calls;
+        for (const QList<QVariant>& call : spy) {
+            calls.append(call.at(0).toStringList());
+        }
+        return calls;
+    };
+
+    // A double click asks for what the row needs: checkout with a session,
+    // a start without one.
+    const auto doubleClick = [&](int row) {
+        const QPoint at = tree()->visualRect(tree()->model()->index(row, 0)).center();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(1);
+    doubleClick(0);
+    // A double click on empty space is nothing.
+    const QRect last = tree()->visualRect(tree()->model()->index(2, 0));
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 60));
+    EXPECT_EQ(names(checkouts), QList<QStringList>{texts({"pc02"})});
+    EXPECT_EQ(names(starts), QList<QStringList>{texts({"pc01"})});
+
+    // The toolbar and the menu ask for the selected rows.
+    starts.clear();
+    checkouts.clear();
+    window.selectNames(texts({"pc01", "pc03"}));
+    QTest::mouseClick(window.button(QStringLiteral("btnUp")), Qt::LeftButton);
+    window.menuItem(QStringLiteral("mnuDown"))->trigger();
+    window.selectNames(texts({"pc02"}));
+    QTest::mouseClick(window.button(QStringLiteral("btnDown")), Qt::LeftButton);
+    window.menuItem(QStringLiteral("mnuUp"))->trigger();
+    EXPECT_EQ(names(starts), (QList<QStringList>{texts({"pc01", "pc03"}), texts({"pc01", "pc03"})}));
+    EXPECT_EQ(names(checkouts), (QList<QStringList>{texts({"pc02"}), texts({"pc02"})}));
+}
+
+TEST(ComputerListModelTest, NumbersSortLargestFirstWithTheirOwnRulesForEmptyAndClose)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        int sign; // of the answer: -1 the first comes first
+    };
+    const Case cases[] = {
+        {"20", "5", -1},
+        {"5", "20", 1},
+        {"100", "99", -1},
+        // An empty first value is equal to anything; an empty second puts
+        // the first after it.
+        {"", "5", 0},
+        {"", "", 0},
+        {"5", "", 1},
+        {"0", "", 1},
+        // Not a number counts as empty.
+        {"abc", "5", 0},
+        {"5", "abc", 1},
+        // The difference is rounded, halves to even.
+        {"5.4", "5", 0},
+        {"5", "5.4", 0},
+        {"5.5", "5", 0},
+        {"5.6", "5", -1},
+        {"6.5", "5", -1},
+        {"2.5", "0", -1},
+        {"0", "0.5", 0},
+        {"0", "1.5", 1},
+        {" 12 ", "3", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        const int answer = ComputerListModel::compareNumbers(QString::fromUtf8(c.first), QString::fromUtf8(c.second));
+        EXPECT_EQ((answer > 0) - (answer < 0), c.sign);
+    }
+}
+
+TEST_F(TfrmComputerManagerTest, AClickOnAHeaderSortsTheList)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{before};
+
+    const auto addRow = [&](const char* name, const char* deposit, const char* limit) {
+        ComputerEntry& row = computers.add(QString::fromUtf8(name));
+        row.deposit = QString::fromUtf8(deposit);
+        row.limitMinutes = QString::fromUtf8(limit);
+    };
+    computers.beginUpdate();
+    addRow("王五", "5", "60");
+    addRow("张三", "20", "");
+    addRow("李四", "12.5", "120");
+    addRow("赵六", "20.3", "30");
+    computers.endUpdate();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectNames({QStringLiteral("李四")});
+
+    const auto order = [&] {
+        QStringList names;
+        for (int i = 0; i < computers.count(); ++i) {
+            names.append(computers.at(i).name);
+        }
+        return names;
+    };
+    const auto shown = [&] {
+        QStringList names;
+        for (int row = 0; row < tree()->model()->rowCount(); ++row) {
+            names.append(tree()->model()->index(row, 0).data().toString());
+        }
+        return names;
+    };
+    QHeaderView* header = tree()->header();
+    const auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    // Largest deposit first: 20 before 5; 20 and 20.3 are equal and keep
+    // their order.
+    clickHeader(ComputerListModel::Deposit);
+    EXPECT_EQ(window.sortColumn(), ComputerListModel::Deposit);
+    EXPECT_EQ(order(), texts({"张三", "赵六", "李四", "王五"}));
+    EXPECT_EQ(shown(), order());
+    EXPECT_EQ(window.selectedNames(), texts({"李四"}));
+
+    // The time limit the same way; the row without one is equal to those
+    // compared with it when it comes first.
+    clickHeader(ComputerListModel::LimitMinutes);
+    EXPECT_EQ(order(), texts({"张三", "李四", "王五", "赵六"}));
+
+    // Names as text by the locale: pinyin order, not code points.
+    clickHeader(ComputerListModel::Name);
+    EXPECT_EQ(window.sortColumn(), ComputerListModel::Name);
+    EXPECT_EQ(order(), texts({"李四", "王五", "张三", "赵六"}));
+    EXPECT_EQ(shown(), order());
+    EXPECT_EQ(window.selectedNames(), texts({"李四"}));
+}
+
+TEST_F(TfrmComputerManagerTest, ARoomOfRepliesIsShownInOneUpdate)
+{
+    computers.beginUpdate();
+    for (int i = 1; i <= 200; ++i) {
+        computers.add(QStringLiteral("PC%1").arg(i, 3, 10, QLatin1Char('0'))).state = ComputerState::Unreachable;
+    }
+    computers.endUpdate();
+    window.selectNames({QStringLiteral("PC150")});
+    QAbstractItemModel* model = tree()->model();
+    QSignalSpy changedRows(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+    // Each reply changes one row, as the network does.
+    for (int i = 0; i < computers.count(); ++i) {
+        computers.setState(computers.at(i), i % 2 == 0 ? ComputerState::Normal : ComputerState::Locked);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return !changedRows.isEmpty(); }));
+    test::pump(20);
+    EXPECT_EQ(changedRows.size(), 1);
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("PC150"));
+    EXPECT_EQ(label("lblState")->text(), QStringLiteral("计算机已经被锁定"));
+
+    // Rows that come or go are shown at once.
+    computers.add(QStringLiteral("vCom1"));
+    EXPECT_EQ(model->rowCount(), 201);
 }

@@ -1,0 +1,289 @@
+#include "server/billing/TimeFee.h"
+
+#include "common/DateTime.h"
+#include "server/room/ComputerEntry.h"
+#include "server/shell/ServerSettings.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brenvik {
+
+namespace {
+
+// 128-bit intermediates: a price count times the minutes of a long session
+// does not fit in 64 bits.
+__extension__ using Int128 = __int128;
+
+constexpr int MinutesPerDay = 1440;
+constexpr Int128 MaxCount = std::numeric_limits<qint64>::max();
+constexpr Int128 MinCount = std::numeric_limits<qint64>::min();
+
+std::optional<Money> moneyFromCount(Int128 count)
+{
+    if (count > MaxCount || count < MinCount) {
+        return std::nullopt;
+    }
+    return Money::fromCount(static_cast<qint64>(count));
+}
+
+Int128 absolute(Int128 value)
+{
+    return value < 0 ? -value : value;
+}
+
+// num / den to the nearest integer, halves to even (den > 0).
+Int128 divideHalfEven(Int128 num, Int128 den)
+{
+    const bool negative = num < 0;
+    const Int128 magnitude = absolute(num);
+    Int128 q = magnitude / den;
+    const Int128 r = magnitude % den;
+    if (r * 2 > den || (r * 2 == den && q % 2 == 1)) {
+        ++q;
+    }
+    return negative ? -q : q;
+}
+
+int timeOfDayMinutes(int minute)
+{
+    const int m = minute % MinutesPerDay;
+    return m < 0 ? m + MinutesPerDay : m;
+}
+
+// Takes the next item up to a comma off `rest`; nothing when no comma is left.
+std::optional<QStringView> takeUpToComma(QStringView& rest)
+{
+    const qsizetype comma = rest.indexOf(u',');
+    if (comma < 0) {
+        return std::nullopt;
+    }
+    const QStringView item = rest.left(comma);
+    rest = rest.mid(comma + 1);
+    return item;
+}
+
+std::optional<int> wholeNumber(QStringView text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+qint64 elapsedSince(double startDayCount, const QDateTime& now)
+{
+    return std::max<qint64>(0, DateTime::elapsedMinutes(startDayCount, DateTime::toDayCount(now)));
+}
+
+bool listed(const QStringList& names, const QString& name)
+{
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+// Steps 1 to 9 of the fee; nothing where the fee counts as 0.
+std::optional<Money> computedFee(const ComputerEntry& row, const FeeInputs& settings,
+                                 const QStringList& payOffComputers, const QDateTime& now)
+{
+    const std::optional<RateSpec> rate = parseRateSpec(row.rateSpec);
+    const std::optional<double> stamp = DateTime::parseDayCount(row.startStamp);
+    if (!rate || !stamp) {
+        return std::nullopt;
+    }
+    const qint64 billed = billedMinutes(elapsedSince(*stamp, now), settings);
+    const QTime start = DateTime::timeOfDay(*stamp);
+    const int startMinute = start.hour() * 60 + start.minute();
+
+    std::optional<Money> fee = Money();
+    if (const std::optional<std::array<int, 3>> boundaries = rate->boundaries()) {
+        fee = PeriodCharge(startMinute, billed, *boundaries, rate->prices);
+    }
+    if (fee && settings.longSessionDiscount && settings.longSessionMinutes < billed) {
+        fee = discountPercent(*fee, settings.longSessionPercent);
+    }
+    if (fee && listed(payOffComputers, row.name)) {
+        fee = discountPercent(*fee, settings.listedComputersPercent);
+    }
+    if (fee) {
+        fee = roundToFeeUnit(*fee, settings.roundingUnit);
+    }
+    return fee;
+}
+
+} // namespace
+
+FeeInputs FeeInputs::from(const ServerSettings& settings)
+{
+    FeeInputs inputs;
+    inputs.minimumMinutes = settings.minimumMinutes;
+    inputs.graceMinutes = settings.graceMinutes;
+    inputs.roundingUnit = settings.effectiveRoundingUnit();
+    inputs.longSessionDiscount = settings.longSessionDiscount;
+    inputs.longSessionPercent = settings.longSessionPercent;
+    inputs.longSessionMinutes = settings.longSessionMinutes;
+    inputs.listedComputersPercent = settings.listedComputersPercent;
+    inputs.overnightFee = settings.overnightFee;
+    return inputs;
+}
+
+std::optional<std::array<int, 3>> RateSpec::boundaries() const
+{
+    const std::array<int, 3> b{0, starts[1] / 60 * 60, starts[2] / 60 * 60};
+    if (b[1] < b[0] || b[2] < b[1] || b[2] > MinutesPerDay) {
+        return std::nullopt;
+    }
+    return b;
+}
+
+std::optional<RateSpec> parseRateSpec(const QString& text)
+{
+    RateSpec spec;
+    QStringView rest(text);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::optional<QStringView> startText = takeUpToComma(rest);
+        if (!startText) {
+            return std::nullopt;
+        }
+        QStringView priceText = rest;
+        if (const std::optional<QStringView> item = takeUpToComma(rest)) {
+            priceText = *item;
+        } else {
+            rest = QStringView();
+        }
+        const std::optional<int> start = wholeNumber(*startText);
+        const std::optional<Money> price = Money::parse(priceText.toString());
+        if (!start || !price) {
+            return std::nullopt;
+        }
+        spec.starts[i] = *start;
+        spec.prices[i] = *price;
+    }
+    return spec;
+}
+
+std::optional<qint64> elapsedSessionMinutes(const ComputerEntry& row, const QDateTime& now)
+{
+    const std::optional<double> start = DateTime::parseDayCount(row.startStamp);
+    if (!start) {
+        return std::nullopt;
+    }
+    return elapsedSince(*start, now);
+}
+
+qint64 raisedToMinimum(qint64 elapsedMinutes, const FeeInputs& settings)
+{
+    if (settings.minimumMinutes >= 0 && elapsedMinutes < settings.minimumMinutes) {
+        return settings.minimumMinutes;
+    }
+    return elapsedMinutes;
+}
+
+qint64 billedMinutes(qint64 elapsedMinutes, const FeeInputs& settings)
+{
+    qint64 billed = raisedToMinimum(std::max<qint64>(0, elapsedMinutes), settings);
+    if (settings.graceMinutes >= 0 && billed % 60 < settings.graceMinutes) {
+        billed -= billed % 60;
+    }
+    return billed;
+}
+
+std::optional<Money> PeriodCharge(int startMinute, qint64 minutes, std::array<int, 3> boundaries,
+                                  std::array<Money, 3> prices)
+{
+    if (minutes <= 0) {
+        return Money();
+    }
+    struct Period
+    {
+        int start;
+        Int128 price;
+    };
+    std::array<Period, 3> periods{};
+    for (size_t i = 0; i < 3; ++i) {
+        periods[i] = {timeOfDayMinutes(boundaries[i]), prices[i].count()};
+    }
+    std::stable_sort(periods.begin(), periods.end(),
+                     [](const Period& a, const Period& b) { return a.start < b.start; });
+    const auto& p = periods;
+
+    // All sums are in price count × minutes.
+    const Int128 dayCost = (p[1].start - p[0].start) * p[0].price + (p[2].start - p[1].start) * p[1].price +
+                           (p[0].start + MinutesPerDay - p[2].start) * p[2].price;
+    const qint64 days = minutes / MinutesPerDay;
+    // The result must fit in 64 bits after the division by 60; refuse sums far
+    // beyond that before they could overflow 128 bits.
+    const Int128 limit = (MaxCount + 1) * 60 * 2;
+    if (dayCost != 0 && days > limit / absolute(dayCost)) {
+        return std::nullopt;
+    }
+    Int128 total = days * dayCost;
+    qint64 rest = minutes % MinutesPerDay;
+
+    int t = timeOfDayMinutes(startMinute);
+    size_t h = 0;
+    while (h < 3 && p[h].start <= t) {
+        ++h;
+    }
+    if (h == 3) {
+        h = 0;
+    }
+    // Before the first boundary the day's last period is still running.
+    size_t current = (2 + h) % 3;
+    for (;;) {
+        const int next = h != 0 ? p[h].start : (t < p[0].start ? p[0].start : p[0].start + MinutesPerDay);
+        const int gap = next - t;
+        if (gap >= rest) {
+            break;
+        }
+        total += gap * p[current].price;
+        t = p[h].start;
+        rest -= gap;
+        current = h;
+        h = (h + 1) % 3;
+    }
+    total += rest * p[current].price;
+    return moneyFromCount(divideHalfEven(total, 60));
+}
+
+std::optional<Money> discountPercent(Money fee, qint64 percent)
+{
+    return moneyFromCount(divideHalfEven(static_cast<Int128>(fee.count()) * percent, 100));
+}
+
+std::optional<Money> roundToFeeUnit(Money fee, Money unit)
+{
+    const Int128 u = unit.isZero() ? 1000 : unit.count();
+    // fee / u + 0.85 == (100 fee + 85 u) / (100 u); C++ division truncates
+    // toward zero as Int does.
+    const Int128 units = (static_cast<Int128>(fee.count()) * 100 + u * 85) / (u * 100);
+    return moneyFromCount(units * u);
+}
+
+Money TimeFee(const ComputerEntry& row, const FeeInputs& settings, const QStringList& payOffComputers,
+              const QDateTime& now)
+{
+    if (row.sessionType == QStringLiteral("通宵")) {
+        return settings.overnightFee;
+    }
+    return computedFee(row, settings, payOffComputers, now).value_or(Money());
+}
+
+Money memberDiscount(Money fee, double zhekou)
+{
+    if (!std::isfinite(zhekou) || zhekou < 0 || zhekou > 1000) {
+        zhekou = 100;
+    }
+    // zhekou to four decimals, as a whole number of ten-thousandths of a percent.
+    const auto z = static_cast<Int128>(std::llround(zhekou * 10000));
+    // Int(zhekou × fee / 10) tenths of a yuan, with fee = count / 10000:
+    // tenths = zhekou × count / 100000 = z × count / 10^9.
+    const Int128 tenths = z * fee.count() / 1'000'000'000;
+    // |tenths × 1000| ≤ 10 × |count|: it fits when the fee is below a
+    // tenth of the largest amount; beyond that the fee stays as it was.
+    return moneyFromCount(tenths * 1000).value_or(fee);
+}
+
+} // namespace brenvik

@@ -1,0 +1,85 @@
+// The price list of additional charges: "Attach.lst" in Server's data folder,
+// the goods and services (drinks, printing, …) the operator can put on a
+// computer's bill. GB18030 text with CR LF line ends, two lines per item:
+// the item name, then the unit price in yuan as it was typed ("2.50").
+//
+// Public API
+//   AttachPriceItem, AttachPriceList  one item of the list, the list in file order
+//   AttachResult                      success, or a text for the operator
+//   AttachItems::load(folder)         the list in the file (empty when there is none)
+//   AttachItems::save(folder, items)  rewrites the file atomically (an empty list
+//                                     leaves an empty file)
+//   AttachItems::parse / format       the file's bytes ↔ the list
+//   AttachItems::nameProblem(name)    why an operator may not give an item this name
+//
+// Reading never fails on content: lines may end in CR LF, LF or CR, bytes
+// that are not GB18030 become U+FFFD, a last name without its price line
+// gets an empty price, and blank lines at the end are ignored.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace brenvik {
+
+struct AttachPriceItem
+{
+    QString name;
+    QString price; // in yuan, as typed
+
+    friend bool operator==(const AttachPriceItem&, const AttachPriceItem&) = default;
+};
+
+using AttachPriceList = QList<AttachPriceItem>;
+
+// The outcome of an operation on the charge files: success, or failure with
+// a text an operator can read.
+struct AttachResult
+{
+    bool ok = true;
+    QString error;
+
+    static AttachResult success() { return {}; }
+    static AttachResult failure(QString error) { return {false, std::move(error)}; }
+
+    explicit operator bool() const { return ok; }
+};
+
+class AttachItems
+{
+public:
+    struct Loaded
+    {
+        bool ok = true;
+        QString error; // the file exists but could not be read
+        AttachPriceList items;
+    };
+
+    static QString fileName() { return QStringLiteral("Attach.lst"); }
+    static QString filePath(const QString& dataFolder);
+    // The name "添加" gives a new item, and its price.
+    static QString newItemName() { return QStringLiteral("新增收费项目"); }
+    static QString newItemPrice() { return QStringLiteral("0"); }
+
+    static Loaded load(const QString& dataFolder);
+    // Refuses (and writes nothing) when a name or price holds a line break.
+    static AttachResult save(const QString& dataFolder, const AttachPriceList& items);
+
+    static AttachPriceList parse(const QByteArray& bytes);
+    static QByteArray format(const AttachPriceList& items);
+
+    // Empty when the operator may name an item so; else the reason, to be
+    // shown as it is. A line break would split the item across the lines of
+    // the files; "{F}" marks session fees moved from another computer.
+    static QString nameProblem(const QString& name);
+
+    // Shared with the bill file: the lines of a text file (CR LF, LF or CR
+    // ends; the break after the last line adds no line).
+    static QStringList splitLines(const QByteArray& bytes);
+    static bool hasLineBreak(const QString& text);
+};
+
+} // namespace brenvik

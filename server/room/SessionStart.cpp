@@ -1,0 +1,154 @@
+#include "server/room/SessionStart.h"
+
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "server/room/ComputerList.h"
+#include "server/shell/RateTable.h"
+#include "server/shell/ServerSettings.h"
+
+#include <QSet>
+
+#include <utility>
+#include <vector>
+
+namespace brenvik {
+
+QString SessionStart::modeLine(const QString& sessionType)
+{
+    if (sessionType == gameType()) {
+        return QStringLiteral("game");
+    }
+    if (sessionType == netType()) {
+        return QStringLiteral("net");
+    }
+    return QStringLiteral("nolim");
+}
+
+bool SessionStart::changeableType(const QString& sessionType)
+{
+    return sessionType == gameType() || sessionType == netType() || sessionType == noLimitType();
+}
+
+QString SessionStart::rateSpec(const RateTable& rates, const QString& sessionType, bool member)
+{
+    const bool game = sessionType == gameType();
+    const RateTable::Prices& prices =
+        game ? (member ? rates.memberGameRates : rates.gameRates) : (member ? rates.memberRates : rates.netRates);
+    QStringList items;
+    for (size_t i = 0; i < prices.size(); ++i) {
+        items << QString::number(rates.periodStarts.at(i)) << prices.at(i).toString();
+    }
+    return items.join(u',');
+}
+
+SessionStart::SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, Sender sender,
+                           SaveStates saveStates)
+    : m_computers(computers)
+    , m_settings(settings)
+    , m_clock(clock)
+    , m_sender(std::move(sender))
+    , m_saveStates(std::move(saveStates))
+{}
+
+const ComputerEntry* SessionStart::firstBusy(const QStringList& rows) const
+{
+    const QSet<QString> names(rows.begin(), rows.end());
+    for (int i = 0; i < m_computers.count(); ++i) {
+        const ComputerEntry& row = m_computers.at(i);
+        if (row.inSession() && names.contains(row.name)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+SessionStart::Outcome SessionStart::start(const QStringList& rows, const SessionFields& fields)
+{
+    Outcome outcome;
+    if (const ComputerEntry* busy = firstBusy(rows)) {
+        outcome.busy = busy->name;
+        return outcome;
+    }
+    const QSet<QString> names(rows.begin(), rows.end());
+    std::vector<ComputerEntry*> targets;
+    for (int i = 0; i < m_computers.count(); ++i) {
+        if (names.contains(m_computers.at(i).name)) {
+            targets.push_back(&m_computers.at(i));
+        }
+    }
+    if (targets.empty()) {
+        return outcome;
+    }
+
+    // One start for all of them: the same text and the same stamp.
+    const QDateTime now = m_clock.now();
+    const QString startTime = DateTime::longTime(now.time());
+    const QString startStamp = DateTime::formatDayCount(DateTime::toDayCount(now));
+    m_computers.beginUpdate();
+    for (ComputerEntry* row : targets) {
+        row->startTime = startTime;
+        row->startStamp = startStamp;
+        row->usedTime.clear();
+        row->feeText.clear();
+        apply(*row, fields);
+    }
+    m_computers.touch();
+    m_computers.endUpdate();
+    for (const ComputerEntry* row : targets) {
+        tell(*row);
+    }
+    outcome.started = static_cast<int>(targets.size());
+    if (m_saveStates) {
+        m_saveStates();
+    }
+    return outcome;
+}
+
+bool SessionStart::change(const QString& row, const SessionFields& fields)
+{
+    ComputerEntry* entry = m_computers.find(row);
+    if (entry == nullptr || !entry->inSession()) {
+        return false;
+    }
+    apply(*entry, fields);
+    m_computers.touch();
+    tell(*entry);
+    if (m_saveStates) {
+        m_saveStates();
+    }
+    return true;
+}
+
+void SessionStart::resend(const ComputerEntry& row, const Sender& sender)
+{
+    if (sender) {
+        sender(row.name, {startCommand(), modeLine(row.sessionType)});
+    }
+}
+
+bool SessionStart::resend(const QString& row) const
+{
+    const ComputerEntry* entry = m_computers.find(row);
+    if (entry == nullptr || !entry->inSession()) {
+        return false;
+    }
+    tell(*entry);
+    return true;
+}
+
+void SessionStart::apply(ComputerEntry& row, const SessionFields& fields) const
+{
+    row.deposit = fields.deposit;
+    row.limitMinutes = fields.limitMinutes;
+    row.cardId = fields.cardId;
+    row.sessionType = fields.sessionType;
+    row.memo = fields.memo;
+    row.rateSpec = rateSpec(m_settings.rates, fields.sessionType, !fields.cardId.isEmpty());
+}
+
+void SessionStart::tell(const ComputerEntry& row) const
+{
+    resend(row, m_sender);
+}
+
+} // namespace brenvik

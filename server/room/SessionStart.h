@@ -1,0 +1,108 @@
+// Opening, changing and resending billed sessions on rows of the computer
+// list, without any window: the start dialog (TfrmStart) collects what the
+// operator typed and hands it here.
+//
+//   SessionStart sessions(computers, settings, clock, sender, saveStates);
+//   sessions.start(rows, fields)     every named row gets the session; each
+//                                    computer is told "命令：上机了" + mode
+//   sessions.change(row, fields)     the running session gets new fields and
+//                                    prices; start time and stamp stay
+//   SessionStart::resend(row, sender)  tells the computer again ("重新开通")
+//
+// sender(computer, lines) sends a command body to one computer (the main
+// bar's ServerMain::sendCommand, which puts "VarNet" in front); saveStates()
+// writes the computer state file after a start or a change.
+//
+// Prices: the session captures the hourly prices of its type at the moment
+// it starts or changes, as rateSpec "start1,price1,start2,price2,start3,price3"
+// (starts in minutes after midnight, prices as money text), member prices
+// when the session has a card. Later changes of the settings do not touch it.
+#pragma once
+
+#include "server/room/ComputerEntry.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brenvik {
+
+class Clock;
+class ComputerList;
+struct RateTable;
+struct ServerSettings;
+
+// What the operator chose for a session: the texts as typed.
+struct SessionFields
+{
+    QString deposit;      // deposit
+    QString limitMinutes; // limitMinutes
+    QString cardId;       // cardId: empty for a cash customer
+    QString sessionType;  // "普通", "上网" or "无限制"
+    QString memo;         // memo
+
+    bool operator==(const SessionFields&) const = default;
+};
+
+class SessionStart
+{
+public:
+    using Sender = std::function<void(const QString& computer, const QStringList& lines)>;
+    using SaveStates = std::function<void()>;
+
+    // The three session types the counter opens.
+    static QString gameType() { return QStringLiteral("普通"); }
+    static QString netType() { return QStringLiteral("上网"); }
+    static QString noLimitType() { return QStringLiteral("无限制"); }
+    // The first line of the command that unlocks a client for a session.
+    static QString startCommand() { return QStringLiteral("命令：上机了"); }
+
+    // The mode line a client gets for a session type: "普通" → "game",
+    // "上网" → "net", anything else ("无限制", "通宵") → "nolim".
+    static QString modeLine(const QString& sessionType);
+    // True for the types whose session the change dialog may edit.
+    static bool changeableType(const QString& sessionType);
+    // The prices for a type: member or cash, game prices for "普通" and
+    // internet prices for the others.
+    static QString rateSpec(const RateTable& rates, const QString& sessionType, bool member);
+
+    SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, Sender sender,
+                 SaveStates saveStates);
+
+    // The first of the named rows (in list order) that has a session, or null.
+    const ComputerEntry* firstBusy(const QStringList& rows) const;
+
+    struct Outcome
+    {
+        int started = 0; // rows that got the session
+        QString busy;    // the first named row that already has a session
+    };
+    // Opens the session on every named row, in list order, all with the same
+    // start; names without a row are skipped. When one of them already has
+    // a session (a member may have logged on at it meanwhile) nothing
+    // changes and Outcome::busy names it. Saves the states when a row started.
+    Outcome start(const QStringList& rows, const SessionFields& fields);
+
+    // Changes the running session of a row: the fields, and the prices for
+    // its (possibly new) card and type, then tells the computer its mode and
+    // saves. False (nothing done) when the row is gone or has no session.
+    bool change(const QString& row, const SessionFields& fields);
+
+    // Sends the row's session to its computer again; the row does not change.
+    static void resend(const ComputerEntry& row, const Sender& sender);
+    // The same by name; false when there is no such row with a session.
+    bool resend(const QString& row) const;
+
+private:
+    void apply(ComputerEntry& row, const SessionFields& fields) const;
+    void tell(const ComputerEntry& row) const;
+
+    ComputerList& m_computers;
+    const ServerSettings& m_settings;
+    const Clock& m_clock;
+    Sender m_sender;
+    SaveStates m_saveStates;
+};
+
+} // namespace brenvik

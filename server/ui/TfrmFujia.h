@@ -1,0 +1,61 @@
+// "附加费用管理": the editor of the price list "Attach.lst". Every time the
+// window is shown it reloads the file, so changes that were not saved with
+// "保存" are gone the next time. "添加" appends "新增收费项目" at price 0;
+// selecting an item opens an edit strip over its row (name and price, the
+// price taking only digits and one decimal point) that writes every change
+// into the item at once; "删除" removes the selected item after asking.
+//
+// Public API
+//   TfrmFujia(dataFolder, dialogs, parent)  created once at start-up, kept until exit
+//   exec()        the toolbar button "附加" and "附加费用清单管理(&E)..." (F8)
+//                 open it modally; it reloads the file as it shows
+//   priceList()   the list as the window holds it, for the bill windows
+//                 (TfrmAtt, TfrmAttShou)
+#pragma once
+
+#include "server/charges/AttachItems.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace brenvik {
+
+class Dialogs;
+
+class TfrmFujia : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmFujia(QString dataFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    AttachPriceList priceList() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Empty, or why the file could not be read.
+    QString reload();
+    QTreeWidgetItem* appendRow(const AttachPriceItem& item);
+    void openEditStrip(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    QLineEdit* stripField(QTreeWidgetItem* row, int column, const QString& objectName);
+    void updateButtons();
+    void btnAddClick();
+    void btnDelClick();
+    void btnSaveClick();
+
+    QString m_dataFolder;
+    Dialogs& m_dialogs;
+    QTreeWidget* m_list = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_del = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+} // namespace brenvik
