@@ -7,6 +7,7 @@
 // replies.
 //
 //   refresh_bench [--rounds R] [--count N] [--roomsim PATH]
+#include "bench/support/RoomRun.h"
 #include "bench/support/FreePort.h"
 #include "common/Clock.h"
 #include "common/dialogs/FakeDialogs.h"
@@ -38,6 +39,8 @@
 
 using namespace brenvik;
 
+using namespace brenvik::bench;
+
 namespace {
 
 constexpr qint64 RoundTimeoutMs = 2'000;
@@ -52,58 +55,6 @@ QTextStream& out()
 QString serverName()
 {
     return QStringLiteral("SERVER");
-}
-
-qint64 threadCpuNs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Runs the event loop until done() or the timeout; false on timeout.
-bool runUntil(const std::function<bool()>& done, qint64 timeoutMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer wake; // so that the deadline is seen when nothing else happens
-    wake.start(20);
-    while (!done()) {
-        if (elapsed.elapsed() >= timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void runFor(qint64 ms)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    runUntil([&] { return elapsed.elapsed() >= ms; }, ms + 1000);
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-QString roomsimPath(const QString& given)
-{
-    if (!given.isEmpty()) {
-        return given;
-    }
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brenvik-roomsim"));
-    if (QFileInfo(beside).isExecutable()) {
-        return beside;
-    }
-    return QString::fromUtf8(BRENVIK_ROOMSIM_PATH);
 }
 
 } // namespace
@@ -189,7 +140,7 @@ int main(int argc, char** argv)
             }
         }
     });
-    const QString program = roomsimPath(parser.value(roomsimOption));
+    const QString program = roomsimPath(parser.value(roomsimOption), QString::fromUtf8(BRENVIK_ROOMSIM_PATH));
     roomsim.start(program, {QStringLiteral("--count"), QString::number(count), QStringLiteral("--status-wait"),
                             QStringLiteral("none"), QStringLiteral("--quiet"), QStringLiteral("--enrolment"),
                             enrolment, QStringLiteral("--port"), QString::number(port),
