@@ -9,13 +9,10 @@
 // read once the window shows the whole room.
 //
 //   room_refresh_bench [--rounds R] [--count N] [--view 1-4] [--roomsim PATH]
+#include "bench/support/BenchServer.h"
 #include "bench/support/RoomRun.h"
-#include "bench/support/FreePort.h"
 #include "common/Clock.h"
-#include "common/dialogs/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
-#include "common/platform/FakeHostName.h"
-#include "common/platform/FakeSoundPlayer.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/TfrmComputerManager.h"
@@ -29,7 +26,6 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeView>
@@ -53,11 +49,6 @@ QTextStream& out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-QString serverName()
-{
-    return QStringLiteral("SERVER");
 }
 
 // Resident memory of this process in MiB, from /proc.
@@ -129,41 +120,16 @@ int main(int argc, char** argv)
     const int count = std::clamp(parser.value(countOption).toInt(), 1, 9999);
     const int view = std::clamp(parser.value(viewOption).toInt(), 1, 4);
 
-    QTemporaryDir dataFolder;
-    if (!dataFolder.isValid()) {
-        out() << "cannot create a temporary folder" << Qt::endl;
-        return 1;
-    }
-    const RoomKeys serverKeys = RoomKeys::generate();
-    const QString enrolment = dataFolder.filePath(QStringLiteral("enrolment.key"));
-    if (const QString error = serverKeys.saveServerKeys(dataFolder.filePath(RoomKeys::fileName())); !error.isEmpty()) {
+    // Server's data folder with new keys, and the enrolment for the room.
+    BenchServer counter;
+    if (const QString error = counter.start(); !error.isEmpty()) {
         out() << error << Qt::endl;
         return 1;
     }
-    if (const QString error = serverKeys.saveEnrolment(enrolment); !error.isEmpty()) {
-        out() << error << Qt::endl;
-        return 1;
-    }
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(dataFolder.path());
-
-    const quint16 port = bench::freePort();
-    SystemClock clock;
-    FakeDialogs dialogs;
-    FakeSoundPlayer sound;
-    FakeHostName hostName(serverName());
-    ComputerList computers;
-    ServerMain server({clock, dialogs, sound, hostName}, computers, keys, dataFolder.path());
-    ServerSettings settings;
-    settings.localPort = port;
-    settings.remotePort = port;
-    settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
-    server.setSettings(settings);
-    server.setComputerNameOverride(serverName());
-    server.Announce();
-    if (!server.IPX1().isOpen()) {
-        out() << "Server's socket did not open: " << dialogs.shownTexts().join(QStringLiteral("; ")) << Qt::endl;
-        return 1;
-    }
+    ServerMain& server = counter.server();
+    ComputerList& computers = counter.computers();
+    const quint16 port = counter.port();
+    const QString enrolment = counter.enrolment();
 
     // Every change of a row counts as an answer while a round runs; the CPU
     // clock starts at the first.
