@@ -12,6 +12,7 @@
 // "session NAME game|net|nolim", "end NAME".
 #include "common/Clock.h"
 #include "common/DataFolder.h"
+#include "common/ShellServices.h"
 #include "common/TerminationSignals.h"
 #include "common/db/qt/QtDataSourceErrorReporter.h"
 #include "common/dialogs/QtDialogs.h"
@@ -34,7 +35,7 @@
 #include <QSocketNotifier>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QNetworkInterface>
+#include <QHostAddress>
 #include <QTextStream>
 #include <QTimer>
 
@@ -62,20 +63,12 @@ bool wantsEnrolmentOnly(int argc, char** argv)
     return false;
 }
 
-// This computer's first IPv4 address that is not a loopback one.
+// This computer's first IPv4 address that is not a loopback one; empty
+// without one.
 QString firstIPv4Address()
 {
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        if (!(interface.flags() & QNetworkInterface::IsUp) || (interface.flags() & QNetworkInterface::IsLoopBack)) {
-            continue;
-        }
-        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
-                return entry.ip().toString();
-            }
-        }
-    }
-    return {};
+    const QString address = ShellServices::LocalIP();
+    return QHostAddress(address).isLoopback() ? QString() : address;
 }
 
 void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
