@@ -111,26 +111,45 @@ void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
     });
 }
 
-// Until billing answers them, the requests are only written down (never a
-// password).
+// The billing requests are written down as they come (never a password) and
+// then answered.
 class TracedRequests final : public ClientRequestHandler
 {
 public:
-    void checkoutRequested(const QString& computer) override { out() << "request " << computer << " down" << Qt::endl; }
+    explicit TracedRequests(ClientRequestHandler& handler)
+        : m_handler(handler)
+    {}
+
+    void checkoutRequested(const QString& computer) override
+    {
+        out() << "request " << computer << " down" << Qt::endl;
+        m_handler.checkoutRequested(computer);
+    }
     void changeToInternetRequested(const QString& computer) override
     {
         out() << "request " << computer << " cton" << Qt::endl;
+        m_handler.changeToInternetRequested(computer);
     }
-    void billRequested(const QString& computer) override { out() << "request " << computer << " ??" << Qt::endl; }
+    void billRequested(const QString& computer) override
+    {
+        out() << "request " << computer << " ??" << Qt::endl;
+        m_handler.billRequested(computer);
+    }
     void memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
-                              const QString&) override
+                              const QString& password) override
     {
         out() << "request " << computer << " up " << mode << ' ' << card << Qt::endl;
+        m_handler.memberLogOnRequested(computer, mode, card, password);
     }
-    void cardPasswordChangeRequested(const QString& computer, const QString&, const QString&) override
+    void cardPasswordChangeRequested(const QString& computer, const QString& oldPassword,
+                                     const QString& newPassword) override
     {
         out() << "request " << computer << " cpas" << Qt::endl;
+        m_handler.cardPasswordChangeRequested(computer, oldPassword, newPassword);
     }
+
+private:
+    ClientRequestHandler& m_handler;
 };
 
 // Commands for the PCs typed on standard input.
@@ -259,7 +278,7 @@ int main(int argc, char** argv)
     }
     ServerMain& network = shell.mainBar().network();
     traceNetwork(network, shell.computers(), &shell);
-    TracedRequests tracedRequests;
+    TracedRequests tracedRequests(shell.clientRequests());
     network.setRequestHandler(&tracedRequests);
     if (parser.isSet(consoleCommands)) {
         takeConsoleCommands(network, &shell);

@@ -8,6 +8,7 @@
 #include "common/db/EventLog.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Launcher.h"
+#include "server/room/ClientRequests.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/shell/InstanceLock.h"
@@ -55,6 +56,11 @@ ServerShell::~ServerShell()
 Database* ServerShell::database()
 {
     return m_database && m_database->isOpen() ? m_database.get() : nullptr;
+}
+
+ClientRequestHandler& ServerShell::clientRequests()
+{
+    return *m_requests;
 }
 
 ServerShell::Start ServerShell::start()
@@ -139,6 +145,11 @@ void ServerShell::createSessionWindows()
                      [this] { m_mainBar->saveComputerStates(); }, m_options.printer, &m_platform.dataSourceErrors},
         m_mainWindow.get());
     m_priceList = std::make_unique<TfrmFujia>(m_options.dataFolder, m_platform.dialogs, m_mainWindow.get());
+    m_requests = std::make_unique<ClientRequests>(ClientRequests::Context{
+        *m_computers, m_mainBar->settings(), *m_memberCards, m_platform.clock, m_options.dataFolder,
+        [this](const QString& pc, const QStringList& lines) { m_mainBar->network().sendCommand(pc, lines); },
+        [this] { m_mainBar->saveComputerStates(); }, [this] { return m_mainBar->payOffComputers(); }});
+    m_mainBar->network().setRequestHandler(m_requests.get());
 
     // What a running row costs so far, and its bill, for the information panel.
     m_mainWindow->setClock(m_platform.clock);

@@ -17,6 +17,8 @@ class QPrinter;
 namespace brenvik {
 
 class Autostart;
+class ClientRequestHandler;
+class ClientRequests;
 class Clock;
 class ComputerList;
 class Database;
@@ -80,6 +82,9 @@ public:
     Registry& registry() { return *m_registry; }
     // The data source, null while it could not be opened.
     Database* database();
+    // What answers the billing requests of the clients; installed on the
+    // network at start-up.
+    ClientRequestHandler& clientRequests();
 
     // The operator closes the main window: the note pad, asked, the exit
     // password, the back-up reminder, the event, the computer states. False
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<MemberCard> m_memberCards;
     std::unique_ptr<TfrmStart> m_start;
     std::unique_ptr<TfrmFujia> m_priceList;
+    std::unique_ptr<ClientRequests> m_requests;
     bool m_ended = false;
 };
 

@@ -1,13 +1,17 @@
 // Server, Client and Setwell as real processes on loopback: enrolling a PC,
 // the PC and Server finding each other, Server's commands locking and
-// unlocking the PC, and a member's log-on from a lock screen reaching Server.
+// unlocking the PC, and a member logging on from a lock screen.
 #include "client/ClientMessenger.h"
 #include "client/Language.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "common/Clock.h"
+#include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
+#include "common/db/Database.h"
+#include "common/db/DataSourceSettings.h"
+#include "common/db/Query.h"
 #include "common/dialogs/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
 #include "common/platform/FakeAutostart.h"
@@ -55,6 +59,30 @@ protected:
         return folder;
     }
 
+    // A member card in Server's data source, made before Server starts.
+    void addMemberCard(const QString& card, const QString& password)
+    {
+        Registry registry(serverDir + QStringLiteral("/registry.ini"));
+        Database database(DataSourceSettings::load(registry, serverDir), QStringLiteral("e2e-cards"));
+        database.open();
+        Query& q = database.query();
+        q.setText(QStringLiteral("INSERT INTO userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,"
+                                 "zhekou,jishi,vail,jingban) VALUES(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j,:k)"));
+        q.bindText(QStringLiteral(":a"), QStringLiteral("李四"));
+        q.bindDateTime(QStringLiteral(":b"), QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
+        q.bindText(QStringLiteral(":c"), card);
+        q.bindMoney(QStringLiteral(":d"), Money::fromYuan(50));
+        q.bindText(QStringLiteral(":e"), PasswordHash::hash(password));
+        q.bindText(QStringLiteral(":f"), QStringLiteral("正常"));
+        q.bindText(QStringLiteral(":g"), QStringLiteral(" "));
+        q.bindFloat(QStringLiteral(":h"), 100);
+        q.bindInteger(QStringLiteral(":i"), 600);
+        q.bindDateTime(QStringLiteral(":j"), QDateTime());
+        q.bindText(QStringLiteral(":k"), QStringLiteral("张三"));
+        q.execute();
+        q.clear();
+    }
+
     test::ReservedPort port;
     test::TempDir dir;
     QString serverDir;
@@ -64,12 +92,13 @@ protected:
 
 } // namespace
 
-TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogOnReachesServer)
+TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALockScreen)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                                 {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
               0);
     const QString pc01 = enrolPc(QStringLiteral("PC01"));
+    addMemberCard(QStringLiteral("M0042"), QStringLiteral("secret-pin"));
     Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                    {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--name"), QStringLiteral("COUNTER"),
                     QStringLiteral("--console-commands")},
@@ -106,6 +135,9 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogOnReache
     ClientMessenger messenger(*keys.keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
     messenger.commandSocket().setLocalSocketNumber(port.port());
     messenger.commandSocket().setRemoteSocketNumber(port.port());
+    QList<QStringList> commands;
+    QObject::connect(&messenger, &ClientMessenger::commandReceived,
+                     [&](const QString&, const QStringList& lines) { commands << lines; });
     messenger.start();
     ASSERT_TRUE(test::waitUntil([&] { return messenger.ready(); }, 10000));
     Registry settings(pc02 + QStringLiteral("/registry.ini"));
@@ -122,6 +154,9 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogOnReache
     lock.findChild<QLineEdit*>(QStringLiteral("edtPass"))->setText(QStringLiteral("secret-pin"));
     QTest::mouseClick(lock.findChild<QPushButton*>(QStringLiteral("btnUp")), Qt::LeftButton);
     ASSERT_TRUE(server.waitFor(QStringLiteral("request PC02 up 2 M0042"))) << server.output().toStdString();
+    // Server starts a game session for the card and says so.
+    const QStringList started{QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), QStringLiteral("game")};
+    EXPECT_TRUE(test::waitUntil([&] { return commands.contains(started); }, 10000)) << server.output().toStdString();
     // The card's password is never written down.
     EXPECT_FALSE(server.output().contains(QStringLiteral("secret-pin")));
     lock.UnlockComputer();

@@ -7,7 +7,9 @@
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
+#include "common/db/Database.h"
 #include "common/db/FakeDataSourceErrorReporter.h"
+#include "common/db/Query.h"
 #include "common/dialogs/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
 #include "common/platform/FakeAutostart.h"
@@ -724,4 +726,43 @@ TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     // An hour and a half later it costs 6 at 4 an hour.
     clock.advanceMinutes(90);
     EXPECT_EQ(TimeFee(*row, FeeInputs::from(shell->mainBar().settings()), {}, clock.now()), Money::fromYuan(6));
+}
+
+TEST_F(ServerShellTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
+{
+    createServerKey();
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
+    ASSERT_TRUE(keys.keys);
+    test::RoomPeer peer(*keys.keys, clock, port.port());
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_NE(shell->database(), nullptr);
+    Query& q = shell->database()->query();
+    q.setText(QStringLiteral("INSERT INTO userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,zhekou,"
+                             "jishi,vail,jingban) VALUES('李四',:b,'M0042',:d,:e,'正常',' ',100,600,:j,'张三')"));
+    q.bindDateTime(QStringLiteral(":b"), clock.now());
+    q.bindMoney(QStringLiteral(":d"), Money::fromYuan(50));
+    q.bindText(QStringLiteral(":e"), PasswordHash::hash(QStringLiteral("1234")));
+    q.bindDateTime(QStringLiteral(":j"), QDateTime());
+    q.execute();
+    q.clear();
+    shell->computers().add(QStringLiteral("PC05"));
+
+    peer.request(QStringLiteral("PC05"), QStringLiteral("up1M0042~1234"));
+    const auto told = [&] {
+        for (const test::RoomPeer::Heard& heard : peer.heardFrom(QStringLiteral("COUNTER"))) {
+            if (heard.lines.size() >= 6 && heard.lines.at(2) == QStringLiteral("PC05") &&
+                heard.lines.at(4) == QStringLiteral("命令：上机了") && heard.lines.at(5) == QStringLiteral("net")) {
+                return heard.signedByServer;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::waitUntil(told, 3000));
+    EXPECT_EQ(shell->computers().find(QStringLiteral("PC05"))->cardId, QStringLiteral("M0042"));
+    ComputerList saved;
+    ASSERT_TRUE(ComputerStateFile::load(saved, folder));
+    ASSERT_NE(saved.find(QStringLiteral("PC05")), nullptr);
+    EXPECT_EQ(saved.find(QStringLiteral("PC05"))->cardId, QStringLiteral("M0042"));
+    EXPECT_EQ(saved.find(QStringLiteral("PC05"))->sessionType, QStringLiteral("上网"));
 }

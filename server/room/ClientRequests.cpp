@@ -1,0 +1,237 @@
+#include "server/room/ClientRequests.h"
+
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "server/billing/TimeFee.h"
+#include "server/charges/AttachBill.h"
+#include "server/members/MemberCard.h"
+#include "server/room/ComputerList.h"
+#include "server/room/SessionStart.h"
+#include "server/shell/ServerSettings.h"
+
+#include <QLoggingCategory>
+
+#include <utility>
+
+namespace brenvik {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRequests, "brenvik.server.requests")
+
+QString modeLineForDigit(const QString& mode)
+{
+    if (mode == QStringLiteral("1")) {
+        return QStringLiteral("net");
+    }
+    if (mode == QStringLiteral("2")) {
+        return QStringLiteral("game");
+    }
+    if (mode == QStringLiteral("3")) {
+        return QStringLiteral("nolim");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ClientRequests::cardInUseText(const QString& computer)
+{
+    return QStringLiteral("这张卡已经在\"") + computer + QStringLiteral("\"上使用了。");
+}
+
+QString ClientRequests::sessionTypeForMode(const QString& mode)
+{
+    if (mode == QStringLiteral("1")) {
+        return SessionStart::netType();
+    }
+    if (mode == QStringLiteral("2")) {
+        return SessionStart::gameType();
+    }
+    if (mode == QStringLiteral("3")) {
+        return SessionStart::noLimitType();
+    }
+    return QString();
+}
+
+ClientRequests::ClientRequests(Context context)
+    : m_context(std::move(context))
+{}
+
+void ClientRequests::checkoutRequested(const QString& computer)
+{
+    qCInfo(lcRequests) << computer << "asked to end its session; checkout is done at the counter";
+}
+
+void ClientRequests::cardPasswordChangeRequested(const QString& computer, const QString&, const QString&)
+{
+    qCInfo(lcRequests) << computer << "asked to change a card password; that is done at the counter";
+}
+
+void ClientRequests::sendError(const QString& computer, const QString& text) const
+{
+    if (m_context.sender) {
+        m_context.sender(computer, {QStringLiteral("error"), text});
+    }
+}
+
+qint64 ClientRequests::elapsedMinutes(const ComputerEntry& row, const QDateTime& now) const
+{
+    // A stamp that cannot be read counts as a session just begun.
+    return elapsedSessionMinutes(row, now).value_or(0);
+}
+
+void ClientRequests::memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
+                                          const QString& password)
+{
+    ComputerList& computers = m_context.computers;
+    if (m_context.settings.oneCardOnce) {
+        for (int i = 0; i < computers.count(); ++i) {
+            const ComputerEntry& row = computers.at(i);
+            if (!row.cardId.isEmpty() && row.cardId.compare(card, Qt::CaseInsensitive) == 0) {
+                sendError(computer, cardInUseText(row.name));
+                return;
+            }
+        }
+    }
+    const QString verdict = m_context.cards.CheckMemberCard(card, password, true, MemberCard::Origin::Client);
+    if (verdict != MemberCard::ok()) {
+        sendError(computer, verdict);
+        return;
+    }
+    ComputerEntry* row = computers.find(computer);
+    if (row == nullptr || row->inSession()) {
+        return;
+    }
+
+    const QDateTime now = m_context.clock.now();
+    const QString type = sessionTypeForMode(mode);
+    computers.beginUpdate();
+    row->startTime = DateTime::dateTimeText(now);
+    row->deposit = QStringLiteral("0");
+    row->limitMinutes = QStringLiteral("0");
+    row->cardId = card;
+    row->startStamp = DateTime::formatDayCount(DateTime::toDayCount(now));
+    row->usedTime.clear();
+    row->feeText.clear();
+    if (!type.isEmpty()) {
+        row->sessionType = type;
+    }
+    // Member game prices for a game session, member prices otherwise.
+    row->rateSpec = SessionStart::rateSpec(m_context.settings.rates,
+                                           type == SessionStart::gameType() ? type : SessionStart::netType(), true);
+    computers.touch();
+    computers.endUpdate();
+
+    if (m_context.sender) {
+        QStringList lines{SessionStart::startCommand()};
+        if (const QString line = modeLineForDigit(mode); !line.isEmpty()) {
+            lines << line;
+        }
+        m_context.sender(computer, lines);
+    }
+    if (m_context.saveStates) {
+        m_context.saveStates();
+    }
+    // Whatever was on the computer's bill belonged to the one before.
+    if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, computer); !removed) {
+        qCWarning(lcRequests) << "the bill of" << computer << "could not be deleted:" << removed.error;
+    }
+}
+
+void ClientRequests::changeToInternetRequested(const QString& computer)
+{
+    ComputerEntry* row = m_context.computers.find(computer);
+    if (row == nullptr) {
+        return;
+    }
+    if (!row->inSession()) {
+        sendError(computer, notInSessionText());
+        return;
+    }
+    const QDateTime now = m_context.clock.now();
+    const bool billGameTime = elapsedMinutes(*row, now) > FreeChangeMinutes;
+    if (billGameTime) {
+        // The game time so far goes onto the bill, and the clock starts again
+        // at the new rate. Without the item on the bill the clock stays: the
+        // time must never be lost.
+        const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
+        const QString fee = TimeFee(*row, FeeInputs::from(m_context.settings), payOff, now).toString();
+        const AttachResult added = AppendAttachItem(m_context.dataFolder, computer,
+                                                    DateTime::longTime(now.time()) + QStringLiteral("以前普通上机"),
+                                                    fee, fee, QStringLiteral("1"));
+        if (!added) {
+            qCWarning(lcRequests) << "the game time of" << computer
+                                  << "could not be put on its bill; the session stays as it was:" << added.error;
+            return;
+        }
+    }
+    m_context.computers.beginUpdate();
+    if (billGameTime) {
+        row->startTime = DateTime::longTime(now.time());
+        row->startStamp = DateTime::formatDayCount(DateTime::toDayCount(now));
+    }
+    row->sessionType = SessionStart::noLimitType();
+    row->rateSpec = SessionStart::rateSpec(m_context.settings.rates, row->sessionType, !row->cardId.isEmpty());
+    m_context.computers.touch();
+    m_context.computers.endUpdate();
+    // The new start and prices must survive a restart, or the game time
+    // already on the bill would be charged twice.
+    if (m_context.saveStates) {
+        m_context.saveStates();
+    }
+    sendError(computer, changedToInternetText());
+}
+
+QStringList ClientRequests::billLines(const ComputerEntry& row) const
+{
+    const QDateTime now = m_context.clock.now();
+    const qint64 minutes = elapsedMinutes(row, now);
+    const AttachAmount attached = AttachTotal(m_context.dataFolder, row.name);
+    if (!attached) {
+        qCWarning(lcRequests) << "the bill of" << row.name << "could not be read:" << attached.error;
+    }
+    const Money extra = attached ? attached.amount : Money();
+    const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
+    const Money fee = TimeFee(row, FeeInputs::from(m_context.settings), payOff, now);
+
+    QStringList lines{QStringLiteral("您从") + row.startTime + QStringLiteral("开始上机, 到目前为止已经上了") +
+                          QString::number(minutes / 60) + QStringLiteral("小时") + QString::number(minutes % 60) +
+                          QStringLiteral("分钟. 附加费:") + extra.toString() + QStringLiteral("元，共需要") +
+                          (extra + fee).toString() + QStringLiteral("元"),
+                      QString()};
+    if (row.cardId.isEmpty()) {
+        return lines;
+    }
+    const std::optional<MemberCard::Info> card = m_context.cards.find(row.cardId);
+    if (!card) {
+        return lines;
+    }
+    lines << QStringLiteral("以下是您的会员卡信息(没扣除本次上机费):") << QStringLiteral("  会员卡号:") + row.cardId
+          << QStringLiteral("  有效期到:") + (card->unlimited() ? QString() : DateTime::shortDate(card->vail.date()));
+    if (m_context.settings.showMinutes) {
+        lines << QStringLiteral("  剩余机时:") + QString::number(card->jishi / 60) + QStringLiteral("小时") +
+                     QString::number(card->jishi % 60) + QStringLiteral("分钟");
+    } else {
+        lines << QStringLiteral("  卡上余额:") + card->remain.toString();
+    }
+    lines << QStringLiteral("  状    态:") + card->status;
+    return lines;
+}
+
+void ClientRequests::billRequested(const QString& computer)
+{
+    const ComputerEntry* row = m_context.computers.find(computer);
+    if (row == nullptr) {
+        return;
+    }
+    if (!row->inSession()) {
+        sendError(computer, notInSessionText());
+        return;
+    }
+    if (m_context.sender) {
+        m_context.sender(computer, QStringList{QStringLiteral("error")} + billLines(*row));
+    }
+}
+
+} // namespace brenvik

@@ -1,0 +1,88 @@
+// Server's answers to the billing requests of the clients: a member logging
+// on at a client ("up"), a game session changing to the internet rate
+// ("cton") and a client asking for its bill so far ("??"). The main bar's
+// network side matches the requests and hands them here (ClientRequestHandler).
+//
+//   ClientRequests requests({computers, settings, cards, clock, dataFolder,
+//                            sender, saveStates, payOffComputers});
+//   network.setRequestHandler(&requests);
+//
+// sender(computer, lines) sends a command body to one computer (ServerMain's
+// sendCommand, which puts "VarNet" in front); an error reply is the lines
+// "error" and the text. saveStates() writes the computer state file.
+//
+// Nothing here asks the operator: a request the data source cannot answer
+// raises EDataSourceError to the network side, which drops the request and
+// writes it to the log.
+#pragma once
+
+#include "server/shell/ClientRequestHandler.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brenvik {
+
+class Clock;
+class ComputerList;
+class MemberCard;
+struct ComputerEntry;
+struct ServerSettings;
+
+class ClientRequests final : public ClientRequestHandler
+{
+public:
+    using Sender = std::function<void(const QString& computer, const QStringList& lines)>;
+
+    struct Context
+    {
+        ComputerList& computers;
+        const ServerSettings& settings;
+        MemberCard& cards;
+        const Clock& clock;
+        QString dataFolder; // the ".att" bills
+        Sender sender;
+        std::function<void()> saveStates;
+        std::function<QStringList()> payOffComputers; // PayOffCom.lst, for the fee
+    };
+
+    // Minutes a game session may run before a change to the internet rate
+    // bills the game time so far.
+    static constexpr qint64 FreeChangeMinutes = 10;
+
+    static QString notInSessionText() { return QStringLiteral("您使用的计算机没有在上机状态."); }
+    static QString changedToInternetText() { return QStringLiteral("您已经从普通上机改为上网，上机费率也改变了."); }
+    // "这张卡已经在"PC03"上使用了。"
+    static QString cardInUseText(const QString& computer);
+    // The session type for the mode digit of a log-on: "1" 上网, "2" 普通,
+    // "3" 无限制; empty for another digit.
+    static QString sessionTypeForMode(const QString& mode);
+
+    explicit ClientRequests(Context context);
+
+    // "down" and "cpas" belong to checkout and to the member window; they
+    // are not answered here.
+    void checkoutRequested(const QString& computer) override;
+    void cardPasswordChangeRequested(const QString& computer, const QString& oldPassword,
+                                     const QString& newPassword) override;
+
+    void changeToInternetRequested(const QString& computer) override;
+    void billRequested(const QString& computer) override;
+    void memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
+                              const QString& password) override;
+
+    // The lines of the answer to "??" for a row with a session, after
+    // "VarNet" and "error". Reads the member's card when the row has one.
+    QStringList billLines(const ComputerEntry& row) const;
+
+private:
+    void sendError(const QString& computer, const QString& text) const;
+    qint64 elapsedMinutes(const ComputerEntry& row, const QDateTime& now) const;
+
+    Context m_context;
+};
+
+} // namespace brenvik
