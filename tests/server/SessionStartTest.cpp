@@ -4,6 +4,7 @@
 #include "common/DateTime.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerSettings.h"
+#include "tests/server/SentCommand.h"
 
 #include <QSignalSpy>
 
@@ -13,17 +14,7 @@ using namespace brenvik;
 
 namespace {
 
-struct Sent
-{
-    QString computer;
-    QStringList lines;
-    bool operator==(const Sent&) const = default;
-};
-
-void PrintTo(const Sent& sent, std::ostream* os)
-{
-    *os << sent.computer.toStdString() << ": " << sent.lines.join(u'|').toStdString();
-}
+using test::Sent;
 
 Money yuan(const char* text)
 {

@@ -10,6 +10,7 @@
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerSettings.h"
 #include "tests/server/CardTable.h"
+#include "tests/server/SentCommand.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -29,17 +30,7 @@ using namespace brenvik;
 
 namespace {
 
-struct Sent
-{
-    QString computer;
-    QStringList lines;
-    bool operator==(const Sent&) const = default;
-};
-
-void PrintTo(const Sent& sent, std::ostream* os)
-{
-    *os << sent.computer.toStdString() << ": " << sent.lines.join(u'|').toStdString();
-}
+using test::Sent;
 
 Money yuan(qint64 amount)
 {
