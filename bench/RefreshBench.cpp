@@ -9,6 +9,7 @@
 //   refresh_bench [--rounds R] [--count N] [--roomsim PATH]
 #include "bench/support/BenchServer.h"
 #include "bench/support/RoomRun.h"
+#include "bench/support/RoomsimProcess.h"
 #include "common/Clock.h"
 #include "common/net/RoomKeys.h"
 #include "server/room/ComputerList.h"
@@ -19,18 +20,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 using namespace brenvik;
@@ -83,63 +82,31 @@ int main(int argc, char** argv)
     QObject::connect(&computers, &ComputerList::changed, [&] { ++answered; });
 
     // The room.
-    QProcess roomsim;
-    QByteArray roomsimOutput;
-    bool roomsimReady = false;
     qint64 startNowFromServer = 0;
     QString roomsimStats;
-    roomsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(&roomsim, &QProcess::readyReadStandardOutput, [&] {
-        roomsimOutput += roomsim.readAllStandardOutput();
-        qsizetype newline = 0;
-        while ((newline = roomsimOutput.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(roomsimOutput.left(newline));
-            roomsimOutput.remove(0, newline + 1);
-            if (line.startsWith(QStringLiteral("ready "))) {
-                roomsimReady = true;
-            } else if (line.startsWith(QStringLiteral("startnow-from "))) {
-                ++startNowFromServer;
-            } else if (line.startsWith(QStringLiteral("stats "))) {
-                roomsimStats = line;
-            }
+    RoomsimProcess roomsim([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("startnow-from "))) {
+            ++startNowFromServer;
+        } else if (line.startsWith(QStringLiteral("stats "))) {
+            roomsimStats = line;
         }
     });
     const QString program = roomsimPath(parser.value(roomsimOption), QString::fromUtf8(BRENVIK_ROOMSIM_PATH));
-    roomsim.start(program, {QStringLiteral("--count"), QString::number(count), QStringLiteral("--status-wait"),
-                            QStringLiteral("none"), QStringLiteral("--quiet"), QStringLiteral("--enrolment"),
-                            enrolment, QStringLiteral("--port"), QString::number(port),
-                            QStringLiteral("--broadcast"), QStringLiteral("127.255.255.255")});
-    if (!roomsim.waitForStarted(10'000)) {
-        out() << "cannot start " << program << ": " << roomsim.errorString() << Qt::endl;
+    if (const QString error = roomsim.start(program, count, enrolment, port); !error.isEmpty()) {
+        out() << error << Qt::endl;
         return 1;
     }
-    const auto endRoomsim = [&] {
-        if (roomsim.state() == QProcess::NotRunning) {
-            return;
-        }
-        roomsim.write("quit\n");
-        roomsim.closeWriteChannel();
-        // Server keeps taking the room's "EndNow" meanwhile.
-        if (!runUntil([&] { return roomsim.state() == QProcess::NotRunning; }, 15'000)) {
-            out() << "roomsim did not end; killing process " << roomsim.processId() << Qt::endl;
-            roomsim.kill();
-            roomsim.waitForFinished(5'000);
-        }
-    };
 
     out() << "Server on port " << port << ", socket receive buffer " << server.IPX1().receiveBufferBytes()
           << " bytes; room of " << count << " PCs (" << program << ")" << Qt::endl;
     QElapsedTimer startup;
     startup.start();
     const bool started = runUntil(
-        [&] {
-            return (roomsimReady && server.PeerList().size() >= count) || roomsim.state() == QProcess::NotRunning;
-        },
-        StartTimeoutMs);
-    if (!started || roomsim.state() == QProcess::NotRunning) {
-        out() << "the room did not come up: ready " << roomsimReady << ", peers " << server.PeerList().size()
+        [&] { return (roomsim.ready() && server.PeerList().size() >= count) || !roomsim.running(); }, StartTimeoutMs);
+    if (!started || !roomsim.running()) {
+        out() << "the room did not come up: ready " << roomsim.ready() << ", peers " << server.PeerList().size()
               << Qt::endl;
-        endRoomsim();
+        roomsim.end();
         return 1;
     }
     // Let the announcements die down (the room answers Server's own).
@@ -189,10 +156,10 @@ int main(int argc, char** argv)
                  .arg(count)
           << Qt::endl;
     out() << "Server dropped " << (server.link().droppedTotal() - droppedBefore)
-          << " datagrams during the rounds; socket receive buffer " << server.IPX1().receiveBufferBytes()
-          << " bytes" << Qt::endl;
+          << " datagrams during the rounds; socket receive buffer " << server.IPX1().receiveBufferBytes() << " bytes"
+          << Qt::endl;
 
-    endRoomsim();
+    roomsim.end();
     out() << "roomsim: " << (roomsimStats.isEmpty() ? QStringLiteral("no stats") : roomsimStats) << Qt::endl;
     out() << "roomsim heard StartNow from Server " << startNowFromServer << " times" << Qt::endl;
     server.Withdraw();

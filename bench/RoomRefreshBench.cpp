@@ -11,6 +11,7 @@
 //   room_refresh_bench [--rounds R] [--count N] [--view 1-4] [--roomsim PATH]
 #include "bench/support/BenchServer.h"
 #include "bench/support/RoomRun.h"
+#include "bench/support/RoomsimProcess.h"
 #include "common/Clock.h"
 #include "common/net/RoomKeys.h"
 #include "server/room/ComputerList.h"
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
-#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeView>
@@ -142,51 +142,21 @@ int main(int argc, char** argv)
         }
     });
 
-    QProcess roomsim;
-    QByteArray roomsimOutput;
-    bool roomsimReady = false;
-    roomsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(&roomsim, &QProcess::readyReadStandardOutput, [&] {
-        roomsimOutput += roomsim.readAllStandardOutput();
-        qsizetype newline = 0;
-        while ((newline = roomsimOutput.indexOf('\n')) >= 0) {
-            if (roomsimOutput.startsWith("ready ")) {
-                roomsimReady = true;
-            }
-            roomsimOutput.remove(0, newline + 1);
-        }
-    });
+    RoomsimProcess roomsim;
     const QString program = roomsimPath(parser.value(roomsimOption), QString::fromUtf8(BRENVIK_ROOMSIM_PATH));
-    roomsim.start(program, {QStringLiteral("--count"), QString::number(count), QStringLiteral("--status-wait"),
-                            QStringLiteral("none"), QStringLiteral("--quiet"), QStringLiteral("--enrolment"), enrolment,
-                            QStringLiteral("--port"), QString::number(port), QStringLiteral("--broadcast"),
-                            QStringLiteral("127.255.255.255")});
-    if (!roomsim.waitForStarted(10'000)) {
-        out() << "cannot start " << program << ": " << roomsim.errorString() << Qt::endl;
+    if (const QString error = roomsim.start(program, count, enrolment, port); !error.isEmpty()) {
+        out() << error << Qt::endl;
         return 1;
     }
-    const auto endRoomsim = [&] {
-        if (roomsim.state() == QProcess::NotRunning) {
-            return;
-        }
-        roomsim.write("quit\n");
-        roomsim.closeWriteChannel();
-        if (!runUntil([&] { return roomsim.state() == QProcess::NotRunning; }, 15'000)) {
-            out() << "roomsim did not end; killing process " << roomsim.processId() << Qt::endl;
-            roomsim.kill();
-            roomsim.waitForFinished(5'000);
-        }
-    };
 
     out() << "Server on port " << port << ", socket receive buffer " << server.IPX1().receiveBufferBytes()
           << " bytes; room of " << count << " PCs" << Qt::endl;
     const double residentBefore = residentMiB();
     const bool started = runUntil(
-        [&] { return (roomsimReady && server.PeerList().size() >= count) || roomsim.state() == QProcess::NotRunning; },
-        StartTimeoutMs);
-    if (!started || roomsim.state() == QProcess::NotRunning) {
+        [&] { return (roomsim.ready() && server.PeerList().size() >= count) || !roomsim.running(); }, StartTimeoutMs);
+    if (!started || !roomsim.running()) {
         out() << "the room did not come up: peers " << server.PeerList().size() << Qt::endl;
-        endRoomsim();
+        roomsim.end();
         return 1;
     }
     runFor(500);
@@ -317,7 +287,7 @@ int main(int argc, char** argv)
           << Qt::endl;
 
     window.reset();
-    endRoomsim();
+    roomsim.end();
     server.Withdraw();
     return 0;
 }
