@@ -10,6 +10,7 @@
 #include "bakmora/BackupJob.h"
 #include "bakmora/TfrmBakmora.h"
 #include "common/Clock.h"
+#include "common/CommandLine.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
 #include "common/db/DataSourceSettings.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QTextStream>
 
-#include <cstring>
 #include <memory>
 
 using namespace brenvik;
@@ -45,15 +45,7 @@ QTextStream& err()
 // application object exists.
 bool wantsConsole(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--backup") == 0 || std::strcmp(argument, "--restore") == 0 ||
-            std::strncmp(argument, "--restore=", 10) == 0 || std::strcmp(argument, "--help") == 0 ||
-            std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help-all") == 0) {
-            return true;
-        }
-    }
-    return false;
+    return CommandLine::hasOption(argc, argv, {"--backup", "--restore"}) || CommandLine::asksForHelp(argc, argv);
 }
 
 int runConsole(BackupJob& job, const QString& restoreFile, bool backup, bool confirmed, const QString& problem)

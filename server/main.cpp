@@ -11,6 +11,7 @@
 // from standard input, one a line: "lock NAME", "unlock NAME",
 // "session NAME game|net|nolim", "end NAME".
 #include "common/Clock.h"
+#include "common/CommandLine.h"
 #include "common/DataFolder.h"
 #include "common/ShellServices.h"
 #include "common/TerminationSignals.h"
@@ -24,24 +25,22 @@
 #include "common/platform/LinuxSoundPlayer.h"
 #include "common/platform/ProcessCommandRunner.h"
 #include "server/room/ComputerList.h"
+#include "server/shell/ClientRequestHandler.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/ServerShell.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmServerMain.h"
 
-#include "server/shell/ClientRequestHandler.h"
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
-#include <cstring>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace brenvik;
 
@@ -55,12 +54,7 @@ QTextStream& out()
 
 bool wantsEnrolmentOnly(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--export-enrolment", 18) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return CommandLine::hasOption(argc, argv, {"--export-enrolment"});
 }
 
 // This computer's first IPv4 address that is not a loopback one; empty
@@ -235,7 +229,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Brenvik网管软件服务器端"));
     parser.addHelpOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."), QStringLiteral("NAME"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."),
+                                  QStringLiteral("NAME"));
     const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
                                           QStringLiteral("Write the enrolment file for the clients and end."),
                                           QStringLiteral("FILE"));
@@ -261,9 +256,9 @@ int main(int argc, char** argv)
     LinuxSessionProgram sessionProgram;
     QtDataSourceErrorReporter dataSourceErrors;
     const QString programDir = QCoreApplication::applicationDirPath();
-    auto shellOwner = std::make_unique<ServerShell>(ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataSourceErrors,
-                       firstIPv4Address},
-       
+    auto shellOwner = std::make_unique<ServerShell>(
+        ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataSourceErrors,
+                              firstIPv4Address},
         ServerShell::Options{folder.path, QCoreApplication::applicationFilePath(),
                              QDir(programDir).filePath(QStringLiteral("bakmora")), parser.value(name)});
     ServerShell& shell = *shellOwner;

@@ -9,6 +9,7 @@
 // DIR is the Client's data folder. --import needs no display. Exit codes: 0
 // when the PC was enrolled or the window saved the settings, 1 when the work
 // failed or the window was cancelled, 2 when the command line is wrong.
+#include "common/CommandLine.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
 #include "common/dialogs/QtDialogs.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QTextStream>
 
-#include <cstring>
 #include <memory>
 
 using namespace brenvik;
@@ -45,15 +45,7 @@ QTextStream& err()
 // application object exists.
 bool wantsConsole(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--import") == 0 || std::strncmp(argument, "--import=", 9) == 0 ||
-            std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
-            std::strcmp(argument, "--help-all") == 0) {
-            return true;
-        }
-    }
-    return false;
+    return CommandLine::hasOption(argc, argv, {"--import"}) || CommandLine::asksForHelp(argc, argv);
 }
 
 bool hasDisplay()
