@@ -7,7 +7,6 @@
 // ("ready NAME", "locked", "unlocked", "mode MODE", "stopped"), for the log
 // and for tests that drive the program from outside.
 #include "client/ClientMessenger.h"
-#include "client/SystemFigures.h"
 #include "client/ui/TbutForm.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "common/Clock.h"
@@ -22,6 +21,7 @@
 #include "common/platform/LinuxPower.h"
 #include "common/platform/LinuxProcessList.h"
 #include "common/platform/LinuxSoundPlayer.h"
+#include "common/platform/LinuxSystemFigures.h"
 #include "common/platform/LinuxSystemTime.h"
 #include "common/platform/LinuxVolume.h"
 #include "common/platform/ProcessCommandRunner.h"
@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     DeviceChannel devices;
 
     // "/InitEnv" alone: park the mouse at the right edge and end.
-    if (QCoreApplication::arguments().size() == 2 && QCoreApplication::arguments().at(1) == QStringLiteral("/InitEnv")) {
+    if (QCoreApplication::arguments().size() == 2 &&
+        QCoreApplication::arguments().at(1) == QStringLiteral("/InitEnv")) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QCursor::setPos(screen->geometry().width() - 5, 401);
         }
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("网络管理客户端"));
     parser.addHelpOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."), QStringLiteral("NAME"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."),
+                                  QStringLiteral("NAME"));
     parser.addOptions({dataDir, name});
     parser.process(app);
 

@@ -36,6 +36,9 @@ target_sources(brenvik_common PRIVATE
     ${_platform}/Autostart.h
     ${_platform}/LinuxAutostart.cpp ${_platform}/LinuxAutostart.h
     ${_platform}/FakeAutostart.cpp ${_platform}/FakeAutostart.h
+    ${_platform}/SystemFigures.cpp ${_platform}/SystemFigures.h
+    ${_platform}/LinuxSystemFigures.cpp ${_platform}/LinuxSystemFigures.h
+    ${_platform}/FakeSystemFigures.h
     ${_platform}/SessionProgram.h
     ${_platform}/LinuxSessionProgram.cpp ${_platform}/LinuxSessionProgram.h
     ${_platform}/FakeSessionProgram.cpp ${_platform}/FakeSessionProgram.h

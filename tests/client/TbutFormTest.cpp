@@ -1,6 +1,6 @@
 // Client's start-up as its main window runs it, with every service faked.
-#include "client/SystemFigures.h"
 #include "client/ui/TbutForm.h"
+
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "client/ui/TfrmReceive.h"
 #include "common/Clock.h"
@@ -14,6 +14,7 @@
 #include "common/platform/FakePower.h"
 #include "common/platform/FakeProcessList.h"
 #include "common/platform/FakeSoundPlayer.h"
+#include "common/platform/FakeSystemFigures.h"
 #include "common/platform/FakeSystemTime.h"
 #include "common/platform/FakeVolume.h"
 #include "tests/support/TempDir.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace brenvik;
@@ -31,10 +31,7 @@ namespace {
 class TbutFormTest : public ::testing::Test
 {
 protected:
-    TbutFormTest()
-    {
-        processes.addProcess({100, QStringLiteral("/usr/bin/Xorg"), QStringLiteral("Xorg"), 1});
-    }
+    TbutFormTest() { processes.addProcess({100, QStringLiteral("/usr/bin/Xorg"), QStringLiteral("Xorg"), 1}); }
 
     void setUp(bool lockAtStart)
     {
@@ -44,12 +41,14 @@ protected:
 
     std::unique_ptr<TbutForm> makeForm()
     {
-        return std::make_unique<TbutForm>(
-            TbutForm::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher,
-                               devices, autostart, figures},
-            registry,
-            TbutForm::Options{dir.path(), QStringLiteral("/opt/brenvik/brenvik-client"), {},
-                              QStringLiteral("/opt/brenvik/upswap"), QString()});
+        return std::make_unique<TbutForm>(TbutForm::Services{clock, dialogs, sound, power, hostName, systemTime, volume,
+                                                             processes, launcher, devices, autostart, figures},
+                                          registry,
+                                          TbutForm::Options{dir.path(),
+                                                            QStringLiteral("/opt/brenvik/brenvik-client"),
+                                                            {},
+                                                            QStringLiteral("/opt/brenvik/upswap"),
+                                                            QString()});
     }
 
     test::TempDir dir;

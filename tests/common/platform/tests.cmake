@@ -11,6 +11,7 @@ add_executable(platform_test
     ${CMAKE_CURRENT_LIST_DIR}/ProcessListTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SessionProgramTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundPlayerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SystemFiguresTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VolumeTest.cpp
 )
 brenvik_target_defaults(platform_test)

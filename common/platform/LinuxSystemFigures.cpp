@@ -1,4 +1,4 @@
-#include "client/SystemFigures.h"
+#include "common/platform/LinuxSystemFigures.h"
 
 #include <QFile>
 #include <QHostInfo>
@@ -21,16 +21,6 @@ QByteArray readFile(const QString& path)
 }
 
 } // namespace
-
-quint64 SystemFigures::percent(quint64 part, quint64 whole)
-{
-    if (whole == 0) {
-        return 0;
-    }
-    // 128 bits hold part × 100 for any 64-bit part.
-    __extension__ using Wide = unsigned __int128;
-    return static_cast<quint64>(static_cast<Wide>(part) * 100 / whole);
-}
 
 LinuxSystemFigures::LinuxSystemFigures(QString meminfoPath, QString smbConfPath)
     : m_meminfoPath(std::move(meminfoPath))

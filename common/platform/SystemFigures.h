@@ -4,7 +4,6 @@
 // test chooses; LinuxSystemFigures reads the real ones.
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -48,52 +47,6 @@ public:
     virtual QString workgroup() const = 0;
     // The DNS domain of the PC; empty when it has none.
     virtual QString domain() const = 0;
-};
-
-// The figures of this machine: QStorageInfo, /proc/meminfo, smb.conf and the
-// host's DNS domain.
-class LinuxSystemFigures final : public SystemFigures
-{
-public:
-    LinuxSystemFigures()
-        : LinuxSystemFigures(QStringLiteral("/proc/meminfo"), QStringLiteral("/etc/samba/smb.conf"))
-    {}
-    LinuxSystemFigures(QString meminfoPath, QString smbConfPath);
-
-    QList<FileSystem> fileSystems() const override;
-    Memory memory() const override;
-    QString workgroup() const override;
-    QString domain() const override;
-
-    // The figures of a /proc/meminfo text (values in kB).
-    static Memory parseMeminfo(const QByteArray& contents);
-    // The "workgroup" of the [global] section of an smb.conf text; empty when absent.
-    static QString parseWorkgroup(const QByteArray& contents);
-
-private:
-    QString m_meminfoPath;
-    QString m_smbConfPath;
-};
-
-// Figures a test sets.
-class FakeSystemFigures final : public SystemFigures
-{
-public:
-    QList<FileSystem> fileSystems() const override { return m_fileSystems; }
-    Memory memory() const override { return m_memory; }
-    QString workgroup() const override { return m_workgroup; }
-    QString domain() const override { return m_domain; }
-
-    void setFileSystems(const QList<FileSystem>& fileSystems) { m_fileSystems = fileSystems; }
-    void setMemory(const Memory& memory) { m_memory = memory; }
-    void setWorkgroup(const QString& workgroup) { m_workgroup = workgroup; }
-    void setDomain(const QString& domain) { m_domain = domain; }
-
-private:
-    QList<FileSystem> m_fileSystems;
-    Memory m_memory;
-    QString m_workgroup;
-    QString m_domain;
 };
 
 } // namespace brenvik

@@ -1,5 +1,4 @@
-#include "client/SystemFigures.h"
-
+#include "common/platform/LinuxSystemFigures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
