@@ -19,20 +19,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRequests, "brenvik.server.requests")
 
-QString modeLineForDigit(const QString& mode)
-{
-    if (mode == QStringLiteral("1")) {
-        return QStringLiteral("net");
-    }
-    if (mode == QStringLiteral("2")) {
-        return QStringLiteral("game");
-    }
-    if (mode == QStringLiteral("3")) {
-        return QStringLiteral("nolim");
-    }
-    return QString();
-}
-
 } // namespace
 
 QString ClientRequests::cardInUseText(const QString& computer)
@@ -81,6 +67,12 @@ qint64 ClientRequests::elapsedMinutes(const ComputerEntry& row, const QDateTime&
     return elapsedSessionMinutes(row, now).value_or(0);
 }
 
+Money ClientRequests::timeFee(const ComputerEntry& row, const QDateTime& now) const
+{
+    const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
+    return TimeFee(row, FeeInputs::from(m_context.settings), payOff, now);
+}
+
 void ClientRequests::memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
                                           const QString& password)
 {
@@ -111,7 +103,7 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
     row->deposit = QStringLiteral("0");
     row->limitMinutes = QStringLiteral("0");
     row->cardId = card;
-    row->startStamp = DateTime::formatDayCount(DateTime::toDayCount(now));
+    row->startStamp = SessionStart::stampText(now);
     row->usedTime.clear();
     row->feeText.clear();
     if (!type.isEmpty()) {
@@ -125,8 +117,8 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
 
     if (m_context.sender) {
         QStringList lines{SessionStart::startCommand()};
-        if (const QString line = modeLineForDigit(mode); !line.isEmpty()) {
-            lines << line;
+        if (!type.isEmpty()) {
+            lines << SessionStart::modeLine(type);
         }
         m_context.sender(computer, lines);
     }
@@ -155,8 +147,7 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
         // The game time so far goes onto the bill, and the clock starts again
         // at the new rate. Without the item on the bill the clock stays: the
         // time must never be lost.
-        const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
-        const QString fee = TimeFee(*row, FeeInputs::from(m_context.settings), payOff, now).toString();
+        const QString fee = timeFee(*row, now).toString();
         const AttachResult added = AppendAttachItem(m_context.dataFolder, computer,
                                                     DateTime::longTime(now.time()) + QStringLiteral("以前普通上机"),
                                                     fee, fee, QStringLiteral("1"));
@@ -169,7 +160,7 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
     m_context.computers.beginUpdate();
     if (billGameTime) {
         row->startTime = DateTime::longTime(now.time());
-        row->startStamp = DateTime::formatDayCount(DateTime::toDayCount(now));
+        row->startStamp = SessionStart::stampText(now);
     }
     row->sessionType = SessionStart::noLimitType();
     row->rateSpec = SessionStart::rateSpec(m_context.settings.rates, row->sessionType, !row->cardId.isEmpty());
@@ -192,8 +183,7 @@ QStringList ClientRequests::billLines(const ComputerEntry& row) const
         qCWarning(lcRequests) << "the bill of" << row.name << "could not be read:" << attached.error;
     }
     const Money extra = attached ? attached.amount : Money();
-    const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
-    const Money fee = TimeFee(row, FeeInputs::from(m_context.settings), payOff, now);
+    const Money fee = timeFee(row, now);
 
     QStringList lines{QStringLiteral("您从") + row.startTime + QStringLiteral("开始上机, 到目前为止已经上了") +
                           QString::number(minutes / 60) + QStringLiteral("小时") + QString::number(minutes % 60) +

@@ -16,6 +16,7 @@
 // writes it to the log.
 #pragma once
 
+#include "common/Money.h"
 #include "server/shell/ClientRequestHandler.h"
 
 #include <QDateTime>
@@ -81,6 +82,7 @@ public:
 private:
     void sendError(const QString& computer, const QString& text) const;
     qint64 elapsedMinutes(const ComputerEntry& row, const QDateTime& now) const;
+    Money timeFee(const ComputerEntry& row, const QDateTime& now) const;
 
     Context m_context;
 };

@@ -24,6 +24,11 @@ QString SessionStart::modeLine(const QString& sessionType)
     return QStringLiteral("nolim");
 }
 
+QString SessionStart::stampText(const QDateTime& now)
+{
+    return DateTime::formatDayCount(DateTime::toDayCount(now));
+}
+
 bool SessionStart::changeableType(const QString& sessionType)
 {
     return sessionType == gameType() || sessionType == netType() || sessionType == noLimitType();
@@ -83,7 +88,7 @@ SessionStart::Outcome SessionStart::start(const QStringList& rows, const Session
     // One start for all of them: the same text and the same stamp.
     const QDateTime now = m_clock.now();
     const QString startTime = DateTime::longTime(now.time());
-    const QString startStamp = DateTime::formatDayCount(DateTime::toDayCount(now));
+    const QString startStamp = stampText(now);
     m_computers.beginUpdate();
     for (ComputerEntry* row : targets) {
         row->startTime = startTime;

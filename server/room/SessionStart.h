@@ -21,6 +21,7 @@
 
 #include "server/room/ComputerEntry.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,8 @@ public:
     // The mode line a client gets for a session type: "普通" → "game",
     // "上网" → "net", anything else ("无限制", "通宵") → "nolim".
     static QString modeLine(const QString& sessionType);
+    // startStamp for a session starting at `now`: the day count, "%8.8f".
+    static QString stampText(const QDateTime& now);
     // True for the types whose session the change dialog may edit.
     static bool changeableType(const QString& sessionType);
     // The prices for a type: member or cash, game prices for "普通" and
