@@ -1,5 +1,7 @@
 #include "common/Money.h"
 
+#include "common/Int128.h"
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -7,27 +9,6 @@
 namespace brenvik {
 
 namespace {
-
-// 128-bit intermediates keep products of two 64-bit amounts exact.
-__extension__ using Int128 = __int128;
-
-// Rounds num / den to the nearest integer, halves to even.
-qint64 divideHalfEven(Int128 num, Int128 den)
-{
-    const bool negative = (num < 0) != (den < 0);
-    if (num < 0) {
-        num = -num;
-    }
-    if (den < 0) {
-        den = -den;
-    }
-    Int128 q = num / den;
-    const Int128 r = num % den;
-    if (r * 2 > den || (r * 2 == den && (q % 2) == 1)) {
-        ++q;
-    }
-    return static_cast<qint64>(negative ? -q : q);
-}
 
 bool fitsInCount(Int128 value)
 {
@@ -135,7 +116,7 @@ QString Money::toString() const
 Money Money::percent(qint64 percent) const
 {
     const Int128 product = static_cast<Int128>(m_count) * percent;
-    return Money(divideHalfEven(product, 100));
+    return Money(static_cast<qint64>(divideHalfEven(product, 100)));
 }
 
 std::optional<Money> Money::times(double quantity) const

@@ -1,6 +1,7 @@
 #include "server/billing/TimeFee.h"
 
 #include "common/DateTime.h"
+#include "common/Int128.h"
 #include "server/room/ComputerEntry.h"
 #include "server/shell/ServerSettings.h"
 
@@ -14,10 +15,8 @@ namespace brenvik {
 
 namespace {
 
-// 128-bit intermediates: a price count times the minutes of a long session
-// does not fit in 64 bits.
-__extension__ using Int128 = __int128;
-
+// Int128: a price count times the minutes of a long session does not fit in
+// 64 bits.
 constexpr int MinutesPerDay = 1440;
 constexpr Int128 MaxCount = std::numeric_limits<qint64>::max();
 constexpr Int128 MinCount = std::numeric_limits<qint64>::min();
@@ -33,19 +32,6 @@ std::optional<Money> moneyFromCount(Int128 count)
 Int128 absolute(Int128 value)
 {
     return value < 0 ? -value : value;
-}
-
-// num / den to the nearest integer, halves to even (den > 0).
-Int128 divideHalfEven(Int128 num, Int128 den)
-{
-    const bool negative = num < 0;
-    const Int128 magnitude = absolute(num);
-    Int128 q = magnitude / den;
-    const Int128 r = magnitude % den;
-    if (r * 2 > den || (r * 2 == den && q % 2 == 1)) {
-        ++q;
-    }
-    return negative ? -q : q;
 }
 
 int timeOfDayMinutes(int minute)

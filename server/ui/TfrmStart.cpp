@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "common/Int128.h"
 #include "common/Money.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
@@ -83,14 +84,7 @@ std::optional<qint64> minutesOfHours(const QString& hours)
     if (!value) {
         return std::nullopt;
     }
-    const qint64 scaled = value->count() * 60; // minutes × 10000
-    qint64 whole = scaled / Money::Scale;
-    const qint64 rest = scaled % Money::Scale; // same sign as scaled
-    const qint64 twice = 2 * (rest < 0 ? -rest : rest);
-    if (twice > Money::Scale || (twice == Money::Scale && whole % 2 != 0)) {
-        whole += scaled < 0 ? -1 : 1;
-    }
-    return whole;
+    return static_cast<qint64>(divideHalfEven(static_cast<Int128>(value->count()) * 60, Money::Scale));
 }
 
 QString percentText(double percent)
