@@ -31,7 +31,6 @@ public:
 
     QLineEdit* first() const { return m_first; }
     QLineEdit* second() const { return m_second; }
-    QCheckBox* clearBox() const { return m_clear; }
 
     // Both fields agree (nothing to compare when the password is cleared).
     bool matches() const;

@@ -95,7 +95,6 @@ public:
     void endNow();
 
 private:
-    void createWindows();
     void openDataSource();
     void loadComputerStates();
     void connectCommands();
