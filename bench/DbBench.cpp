@@ -40,9 +40,12 @@ QTextStream& out()
 }
 
 const QStringList Statistics = {
-    QStringLiteral("SELECT jisuanji,count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 <=:b GROUP BY jisuanji"),
-    QStringLiteral("SELECT smode,count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 <=:b Group by smode"),
-    QStringLiteral("SELECT jingban,count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 <=:b Group by jingban"),
+    QStringLiteral("SELECT jisuanji,count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 "
+                   "<=:b GROUP BY jisuanji"),
+    QStringLiteral("SELECT smode,count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 "
+                   "<=:b Group by smode"),
+    QStringLiteral("SELECT jingban,count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 "
+                   "<=:b Group by jingban"),
     QStringLiteral("SELECT count(yingshou),Sum(yingshou), SUM(shishou) FROM useLog Where time2>=:a AND time2 <=:b"),
 };
 
@@ -65,48 +68,55 @@ void fill(Database& db, int rows, int cards)
     constexpr int PerTransaction = 100; // batches
     for (int done = 0; done < rows; done += Batch * PerTransaction) {
         db.transaction([&] {
-          for (int part = 0; part < PerTransaction && done + part * Batch < rows; ++part) {
-            QString sql = QStringLiteral("INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) VALUES ");
-            const int first = done + part * Batch;
-            const int n = std::min(Batch, rows - first);
-            for (int i = 0; i < n; ++i) {
-                sql += i == 0 ? QStringLiteral("(") : QStringLiteral(",(");
-                for (int c = 0; c < 10; ++c) {
-                    sql += (c == 0 ? QStringLiteral(":p%1_%2") : QStringLiteral(",:p%1_%2")).arg(i).arg(c);
+            for (int part = 0; part < PerTransaction && done + part * Batch < rows; ++part) {
+                QString sql = QStringLiteral(
+                    "INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
+                    "VALUES ");
+                const int first = done + part * Batch;
+                const int n = std::min(Batch, rows - first);
+                for (int i = 0; i < n; ++i) {
+                    sql += i == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+                    for (int c = 0; c < 10; ++c) {
+                        sql += (c == 0 ? QStringLiteral(":p%1_%2") : QStringLiteral(",:p%1_%2")).arg(i).arg(c);
+                    }
+                    sql += u')';
                 }
-                sql += u')';
+                q.setText(sql);
+                for (int i = 0; i < n; ++i) {
+                    // Sessions are written as they end: in order of time.
+                    const qint64 at = spanSecs * (first + i) / rows + random.bounded(60);
+                    const QDateTime end = FirstDay.addSecs(at);
+                    const QDateTime start = end.addSecs(-60 * (10 + random.bounded(300)));
+                    const Money due = Money::fromCount(5000 * (1 + random.bounded(40)));
+                    const bool member = random.bounded(3) == 0;
+                    const auto name = [&](int c) {
+                        return QStringLiteral(":p%1_%2").arg(i).arg(c);
+                    };
+                    q.bindDateTime(name(0), start);
+                    q.bindDateTime(name(1), end);
+                    q.bindMoney(name(2), due);
+                    q.bindMoney(name(3), due);
+                    q.bindText(name(4), member ? QStringLiteral("C%1").arg(random.bounded(cards)) : QString());
+                    q.bindText(name(5), QStringLiteral("PC%1").arg(random.bounded(200), 3, 10, QLatin1Char('0')));
+                    q.bindMoney(name(6), Money());
+                    q.bindText(name(7), member ? QStringLiteral("刷卡") : QStringLiteral("现金"));
+                    q.bindText(name(8), QString());
+                    q.bindText(name(9), QStringLiteral("操作员%1").arg(random.bounded(5)));
+                }
+                q.execute();
             }
-            q.setText(sql);
-            for (int i = 0; i < n; ++i) {
-                // Sessions are written as they end: in order of time.
-                const qint64 at = spanSecs * (first + i) / rows + random.bounded(60);
-                const QDateTime end = FirstDay.addSecs(at);
-                const QDateTime start = end.addSecs(-60 * (10 + random.bounded(300)));
-                const Money due = Money::fromCount(5000 * (1 + random.bounded(40)));
-                const bool member = random.bounded(3) == 0;
-                const auto name = [&](int c) { return QStringLiteral(":p%1_%2").arg(i).arg(c); };
-                q.bindDateTime(name(0), start);
-                q.bindDateTime(name(1), end);
-                q.bindMoney(name(2), due);
-                q.bindMoney(name(3), due);
-                q.bindText(name(4), member ? QStringLiteral("C%1").arg(random.bounded(cards)) : QString());
-                q.bindText(name(5), QStringLiteral("PC%1").arg(random.bounded(200), 3, 10, QLatin1Char('0')));
-                q.bindMoney(name(6), Money());
-                q.bindText(name(7), member ? QStringLiteral("刷卡") : QStringLiteral("现金"));
-                q.bindText(name(8), QString());
-                q.bindText(name(9), QStringLiteral("操作员%1").arg(random.bounded(5)));
-            }
-            q.execute();
-          }
         });
     }
     for (int done = 0; done < cards; done += Batch) {
         db.transaction([&] {
-            QString sql = QStringLiteral("INSERT INTO userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,zhekou,jishi,vail,jingban) VALUES ");
+            QString sql = QStringLiteral(
+                "INSERT INTO "
+                "userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,zhekou,jishi,vail,jingban) VALUES ");
             const int n = std::min(Batch, cards - done);
             for (int i = 0; i < n; ++i) {
                 sql += (i == 0 ? QStringLiteral("(:n%1,:d%1,:c%1,:r%1,'','正常',' ',100,0,:v%1,'张三')")
-                               : QStringLiteral(",(:n%1,:d%1,:c%1,:r%1,'','正常',' ',100,0,:v%1,'张三')")).arg(i);
+                               : QStringLiteral(",(:n%1,:d%1,:c%1,:r%1,'','正常',' ',100,0,:v%1,'张三')"))
+                           .arg(i);
             }
             q.setText(sql);
             for (int i = 0; i < n; ++i) {
@@ -192,10 +202,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder for the SQLite file and the .sql files."), QStringLiteral("DIR"));
-    const QCommandLineOption engineOption(QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("ENGINE"), QStringLiteral("sqlite"));
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("uselog rows."), QStringLiteral("N"), QStringLiteral("2000000"));
-    const QCommandLineOption cardsOption(QStringLiteral("cards"), QStringLiteral("Member cards."), QStringLiteral("N"), QStringLiteral("100000"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"), QStringLiteral("Folder for the SQLite file and the .sql files."), QStringLiteral("DIR"));
+    const QCommandLineOption engineOption(QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."),
+                                          QStringLiteral("ENGINE"), QStringLiteral("sqlite"));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("uselog rows."), QStringLiteral("N"),
+                                        QStringLiteral("2000000"));
+    const QCommandLineOption cardsOption(QStringLiteral("cards"), QStringLiteral("Member cards."), QStringLiteral("N"),
+                                         QStringLiteral("100000"));
     parser.addOptions({dirOption, engineOption, rowsOption, cardsOption});
     parser.process(app);
     const QString dir = parser.value(dirOption);
@@ -228,15 +242,20 @@ int main(int argc, char** argv)
         };
         const Period periods[] = {
             {"day", QDateTime(day, QTime(0, 0)), ValueBinding::period(day, QTime(0, 0), day, QTime(23, 59, 59)).second},
-            {"month", QDateTime(QDate(2026, 3, 1), QTime(0, 0)), ValueBinding::period(day, QTime(0, 0), QDate(2026, 3, 31), QTime(23, 59, 59)).second},
-            {"year", QDateTime(QDate(2025, 6, 1), QTime(0, 0)), ValueBinding::period(day, QTime(0, 0), QDate(2026, 5, 31), QTime(23, 59, 59)).second},
+            {"month", QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
+             ValueBinding::period(day, QTime(0, 0), QDate(2026, 3, 31), QTime(23, 59, 59)).second},
+            {"year", QDateTime(QDate(2025, 6, 1), QTime(0, 0)),
+             ValueBinding::period(day, QTime(0, 0), QDate(2026, 5, 31), QTime(23, 59, 59)).second},
         };
-        QFile script(QDir(dir).filePath(postgres ? QStringLiteral("stats-postgresql.sql") : QStringLiteral("stats-sqlite.sql")));
+        QFile script(
+            QDir(dir).filePath(postgres ? QStringLiteral("stats-postgresql.sql") : QStringLiteral("stats-sqlite.sql")));
         script.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QTextStream sql(&script);
-        sql << (postgres ? "\\timing on\n\\o /dev/null\n" : "PRAGMA cache_size=-32768;\n.timer on\n.output /dev/null\n");
+        sql << (postgres ? "\\timing on\n\\o /dev/null\n"
+                         : "PRAGMA cache_size=-32768;\n.timer on\n.output /dev/null\n");
         for (const Period& period : periods) {
-            out() << "statistics " << period.name << ": " << statistics(db, period.start, period.end) << " ms" << Qt::endl;
+            out() << "statistics " << period.name << ": " << statistics(db, period.start, period.end) << " ms"
+                  << Qt::endl;
             for (QString statement : Statistics) {
                 statement.replace(QStringLiteral(":a"), literal(period.start, postgres));
                 statement.replace(QStringLiteral(":b"), literal(period.end, postgres));
@@ -245,7 +264,8 @@ int main(int argc, char** argv)
         }
         out() << "1000 card look-ups: " << cardLookups(db, cards) << " ms" << Qt::endl;
         // The same look-ups for the command-line program, timed as one run.
-        QFile lookups(QDir(dir).filePath(postgres ? QStringLiteral("lookups-postgresql.sql") : QStringLiteral("lookups-sqlite.sql")));
+        QFile lookups(QDir(dir).filePath(postgres ? QStringLiteral("lookups-postgresql.sql")
+                                                  : QStringLiteral("lookups-sqlite.sql")));
         lookups.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QTextStream lookupSql(&lookups);
         QRandomGenerator random(7);

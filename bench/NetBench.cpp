@@ -42,16 +42,14 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <cerrno>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <memory>
 #include <vector>
 
 using namespace brenvik;
@@ -114,8 +112,7 @@ struct LoopbackSender
         int sent = 0;
         for (const QByteArray& datagram : datagrams) {
             if (::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
-                         reinterpret_cast<const sockaddr*>(&to), sizeof to)
-                == datagram.size()) {
+                         reinterpret_cast<const sockaddr*>(&to), sizeof to) == datagram.size()) {
                 ++sent;
             }
         }
@@ -141,9 +138,10 @@ struct Room
         for (int i = 1; i <= Burst; ++i) {
             const QString name = QStringLiteral("PC%1").arg(i, 4, 10, QLatin1Char('0'));
             names.append(name);
-            statusReplies.push_back(AnsiText::encode(Envelope::addressedText(
-                name, serverName(),
-                Envelope::joinLines({Envelope::commandTag(), QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")}))));
+            statusReplies.push_back(AnsiText::encode(
+                Envelope::addressedText(name, serverName(),
+                                        Envelope::joinLines({Envelope::commandTag(), QStringLiteral("执行：返回状态!!"),
+                                                             QStringLiteral("锁定")}))));
         }
         statusPoll = AnsiText::encode(Envelope::broadcastText(serverName(), QStringLiteral("命令：返回状态")));
     }
@@ -243,8 +241,7 @@ void BM_RawRecvfrom(benchmark::State& state)
     report(state, handled, sent - handled - late);
 }
 
-template<bool UseReceiveDatagram>
-void BM_QUdpSocket(benchmark::State& state)
+template <bool UseReceiveDatagram> void BM_QUdpSocket(benchmark::State& state)
 {
     const quint16 port = bench::freePort();
     QUdpSocket socket;
@@ -289,8 +286,7 @@ void BM_QUdpSocket(benchmark::State& state)
 }
 
 // Runs the event loop until done() or the timeout; false on timeout.
-template<typename Done>
-bool processEventsUntil(const Done& done)
+template <typename Done> bool processEventsUntil(const Done& done)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -347,8 +343,8 @@ struct ServerRig
             computers.add(name);
         }
         const RoomKeys::Loaded keys{room().serverKeys, {}};
-        server = std::make_unique<ServerMain>(ServerMain::Services{clock, dialogs, sound, hostName}, computers,
-                                              keys, dataFolder.path());
+        server = std::make_unique<ServerMain>(ServerMain::Services{clock, dialogs, sound, hostName}, computers, keys,
+                                              dataFolder.path());
         ServerSettings settings;
         settings.localPort = port;
         settings.remotePort = port;
@@ -423,7 +419,7 @@ void BM_IpxServerMain(benchmark::State& state)
 
 // Opens fresh datagrams (made outside the timing) through the link, counting
 // what was delivered and what was dropped.
-template<typename MakeDatagrams>
+template <typename MakeDatagrams>
 void timeOpening(benchmark::State& state, SealedLink& link, const MakeDatagrams& makeDatagrams)
 {
     SealedLink::Received received;
@@ -434,8 +430,8 @@ void timeOpening(benchmark::State& state, SealedLink& link, const MakeDatagrams&
         const std::vector<QByteArray> datagrams = makeDatagrams();
         state.ResumeTiming();
         for (const QByteArray& datagram : datagrams) {
-            if (link.open(datagram.constData(), static_cast<int>(datagram.size()), received)
-                == SealedLink::Result::Deliver) {
+            if (link.open(datagram.constData(), static_cast<int>(datagram.size()), received) ==
+                SealedLink::Result::Deliver) {
                 ++handled;
             } else {
                 ++dropped;
@@ -460,8 +456,8 @@ void BM_SealedLinkOpenClient(benchmark::State& state)
     // The time handshake: the Client accepts nothing before.
     const QByteArray request =
         client.seal(AnsiText::encode(Envelope::broadcastText(room().names.first(), client.newTimeRequestBody())));
-    if (server.open(request.constData(), static_cast<int>(request.size()), received)
-        != SealedLink::Result::TimeRequest) {
+    if (server.open(request.constData(), static_cast<int>(request.size()), received) !=
+        SealedLink::Result::TimeRequest) {
         state.SkipWithError("the time request was not taken");
         return;
     }

@@ -225,7 +225,8 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
 void ClientMessenger::sendStatusReply(const QString& sender)
 {
     try {
-        Reply(sender, {QStringLiteral("执行：返回状态!!"), m_isLocked() ? QStringLiteral("锁定") : QStringLiteral("正常")});
+        Reply(sender,
+              {QStringLiteral("执行：返回状态!!"), m_isLocked() ? QStringLiteral("锁定") : QStringLiteral("正常")});
     } catch (const ESocketError& error) {
         qCWarning(lcClientNet).noquote() << QStringLiteral("status reply not sent: %1").arg(error.message());
     }

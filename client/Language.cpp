@@ -26,7 +26,8 @@ void Language::load(const QString& filePath)
         }
         if (line.startsWith(u'[')) {
             const qsizetype end = line.indexOf(u']');
-            inSection = end > 0 && line.mid(1, end - 1).trimmed().compare(QStringLiteral("NC"), Qt::CaseInsensitive) == 0;
+            inSection =
+                end > 0 && line.mid(1, end - 1).trimmed().compare(QStringLiteral("NC"), Qt::CaseInsensitive) == 0;
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');

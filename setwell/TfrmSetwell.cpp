@@ -417,7 +417,8 @@ void TfrmSetwell::setRoomNameColor(qint32 colorRef)
 
 void TfrmSetwell::btnRoomNameColorClick()
 {
-    if (const std::optional<qint32> picked = pickColorRef(this, QStringLiteral("机房名称的文字颜色"), m_roomNameColor)) {
+    if (const std::optional<qint32> picked =
+            pickColorRef(this, QStringLiteral("机房名称的文字颜色"), m_roomNameColor)) {
         setRoomNameColor(*picked);
     }
 }

@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
-
 Q_LOGGING_CATEGORY(lcRoomSim, "brenvik.roomsim")
 
 namespace brenvik {
@@ -137,7 +136,8 @@ bool Room::send(const QString& envelope)
 
 bool Room::reply(int pc, const QString& target, const QStringList& lines)
 {
-    return send(Envelope::addressedText(nameAt(pc), target, Envelope::joinLines(QStringList{Envelope::commandTag()} + lines)));
+    return send(
+        Envelope::addressedText(nameAt(pc), target, Envelope::joinLines(QStringList{Envelope::commandTag()} + lines)));
 }
 
 bool Room::request(int pc, const QString& text)
@@ -349,14 +349,10 @@ QString Room::statsLine() const
         SealedLink::Drop reason;
         const char* key;
     } Reasons[] = {
-        {SealedLink::Drop::Format, "format"},
-        {SealedLink::Drop::KeyId, "key-id"},
-        {SealedLink::Drop::Decryption, "decryption"},
-        {SealedLink::Drop::BadSignature, "bad-signature"},
-        {SealedLink::Drop::Unsigned, "unsigned"},
-        {SealedLink::Drop::Time, "time"},
-        {SealedLink::Drop::Replay, "replay"},
-        {SealedLink::Drop::TooManyTimeRequests, "time-requests"},
+        {SealedLink::Drop::Format, "format"},         {SealedLink::Drop::KeyId, "key-id"},
+        {SealedLink::Drop::Decryption, "decryption"}, {SealedLink::Drop::BadSignature, "bad-signature"},
+        {SealedLink::Drop::Unsigned, "unsigned"},     {SealedLink::Drop::Time, "time"},
+        {SealedLink::Drop::Replay, "replay"},         {SealedLink::Drop::TooManyTimeRequests, "time-requests"},
     };
     text += QStringLiteral(" dropped %1").arg(m_link.droppedTotal());
     for (const auto& entry : Reasons) {

@@ -17,7 +17,6 @@
 //   quit                      withdraw, print the counters and end
 // PC is a simulated computer's name or its number (1 = the first).
 #include "bench/roomsim/Room.h"
-
 #include "common/Clock.h"
 #include "common/TerminationSignals.h"
 #include "common/net/BroadcastAddress.h"
@@ -32,10 +31,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 
 using namespace brenvik;
@@ -110,9 +108,8 @@ int main(int argc, char** argv)
                                          QStringLiteral("N"), QStringLiteral("10"));
     const QCommandLineOption namesOption(QStringLiteral("names"), QStringLiteral("File with one PC name a line."),
                                          QStringLiteral("FILE"));
-    const QCommandLineOption enrolmentOption(QStringLiteral("enrolment"),
-                                             QStringLiteral("Server's enrolment file (required)."),
-                                             QStringLiteral("FILE"));
+    const QCommandLineOption enrolmentOption(
+        QStringLiteral("enrolment"), QStringLiteral("Server's enrolment file (required)."), QStringLiteral("FILE"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Datagram port."), QStringLiteral("P"),
                                         QStringLiteral("11011"));
     const QCommandLineOption broadcastOption(QStringLiteral("broadcast"),

@@ -20,8 +20,8 @@ quint16 freePort()
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t length = sizeof local;
     quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
         port = ntohs(local.sin_port);
     }
     ::close(fd);

@@ -17,8 +17,8 @@
 #include "common/platform/Launcher.h"
 #include "common/platform/ProcessList.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -50,10 +50,9 @@ TbutForm::TbutForm(Services services, Registry& registry, Options options, QWidg
 {
     setObjectName(QStringLiteral("TbutForm"));
     setWindowTitle(QStringLiteral("网络管理客户端"));
-    m_shell = std::make_unique<ShellServices>(
-        ShellServices::Services{m_services.power, m_registry, m_services.dialogs, m_services.autostart,
-                                m_services.clock},
-        m_options.dataFolder, m_options.programPath, m_options.arguments);
+    m_shell = std::make_unique<ShellServices>(ShellServices::Services{m_services.power, m_registry, m_services.dialogs,
+                                                                      m_services.autostart, m_services.clock},
+                                              m_options.dataFolder, m_options.programPath, m_options.arguments);
 
     const RoomKeys::Loaded keys = RoomKeys::load(QDir(m_options.dataFolder).filePath(RoomKeys::fileName()));
     if (keys.keys) {
@@ -102,18 +101,19 @@ bool TbutForm::create()
     // 1–2: the window over the screen, no session yet, the lock window.
     placeOnScreen();
     m_sessionMode = QStringLiteral("nolim");
-    m_lock = std::make_unique<TfrmLockedOnMeLea>(
-        TfrmLockedOnMeLea::Services{m_registry, *m_shell, m_language}, m_options.dataFolder,
-        [this](const QString& text) { sendRequest(text); });
+    m_lock =
+        std::make_unique<TfrmLockedOnMeLea>(TfrmLockedOnMeLea::Services{m_registry, *m_shell, m_language},
+                                            m_options.dataFolder, [this](const QString& text) { sendRequest(text); });
     const QString defaultLanguage = QDir(m_options.dataFolder).filePath(QStringLiteral("default.ini"));
     m_language.load(QFile::exists(defaultLanguage) ? defaultLanguage : QString());
 
     // 6–7: started again at the next log-in; nothing without the set-up.
     m_shell->SetToRunOnce();
     if (!ClientSettings::setUpDone(m_registry)) {
-        m_services.dialogs.message(
-            m_language.text(QStringLiteral("runfirst"), QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe).")),
-            QGuiApplication::applicationDisplayName(), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        m_services.dialogs.message(m_language.text(QStringLiteral("runfirst"),
+                                                   QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe).")),
+                                   QGuiApplication::applicationDisplayName(), Dialogs::Icon::Information,
+                                   Dialogs::Buttons::Ok);
         return false;
     }
 
@@ -128,7 +128,8 @@ bool TbutForm::create()
     m_language.load(m_settings.languageFile(m_options.dataFolder));
     m_lock->setLanguage(m_language);
     m_lock->setReportToServer(m_settings.reportToServer);
-    QGuiApplication::setApplicationDisplayName(m_language.text(QStringLiteral("CyberCard"), QStringLiteral("网络管理客户端")));
+    QGuiApplication::setApplicationDisplayName(
+        m_language.text(QStringLiteral("CyberCard"), QStringLiteral("网络管理客户端")));
 
     m_inbox = std::make_unique<TfrmReceive>(*m_shell, m_language);
     m_inbox->setSendDisabled(m_settings.sendDisabled);

@@ -96,8 +96,9 @@ void TfrmReceive::showInFront()
 
 void TfrmReceive::btnClearClick()
 {
-    const int answer = m_shell.MsgBoxEx(m_language.text(QStringLiteral("askclear"), QStringLiteral("是否真要清空所有的消息？")),
-                                        QGuiApplication::applicationDisplayName(), ShellServices::BoxQuestion);
+    const int answer =
+        m_shell.MsgBoxEx(m_language.text(QStringLiteral("askclear"), QStringLiteral("是否真要清空所有的消息？")),
+                         QGuiApplication::applicationDisplayName(), ShellServices::BoxQuestion);
     if (answer != ShellServices::AnswerDeclined) {
         m_mCont->clear();
     }

@@ -17,9 +17,12 @@ QString DataSourceSettings::key()
 QString DataSourceSettings::engineName(Engine engine)
 {
     switch (engine) {
-    case Engine::SQLite: return QStringLiteral("sqlite");
-    case Engine::PostgreSQL: return QStringLiteral("postgresql");
-    case Engine::ODBC: return QStringLiteral("odbc");
+    case Engine::SQLite:
+        return QStringLiteral("sqlite");
+    case Engine::PostgreSQL:
+        return QStringLiteral("postgresql");
+    case Engine::ODBC:
+        return QStringLiteral("odbc");
     }
     return {};
 }
@@ -129,9 +132,12 @@ DataSourceSettings DataSourceSettings::fromConnectionString(const QString& text)
 QString DataSourceSettings::describe() const
 {
     switch (engine) {
-    case Engine::SQLite: return QDir::toNativeSeparators(sqliteFile);
-    case Engine::PostgreSQL: return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
-    case Engine::ODBC: return QStringLiteral("DSN=%1").arg(dataSourceName);
+    case Engine::SQLite:
+        return QDir::toNativeSeparators(sqliteFile);
+    case Engine::PostgreSQL:
+        return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+    case Engine::ODBC:
+        return QStringLiteral("DSN=%1").arg(dataSourceName);
     }
     return {};
 }

@@ -20,7 +20,12 @@ class Registry;
 
 struct DataSourceSettings
 {
-    enum class Engine { SQLite, PostgreSQL, ODBC };
+    enum class Engine
+    {
+        SQLite,
+        PostgreSQL,
+        ODBC
+    };
 
     Engine engine = Engine::SQLite;
     QString sqliteFile;

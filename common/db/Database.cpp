@@ -87,8 +87,8 @@ void Database::open()
         QSqlDatabase::removeDatabase(m_connectionName);
         throw error;
     }
-    m_postgres = m_settings.engine == DataSourceSettings::Engine::PostgreSQL
-              || db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    m_postgres = m_settings.engine == DataSourceSettings::Engine::PostgreSQL ||
+                 db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     try {
         if (m_settings.engine == DataSourceSettings::Engine::SQLite) {
             configureSqlite();

@@ -4,9 +4,9 @@
 #include "common/db/EDataSourceError.h"
 #include "common/db/ValueBinding.h"
 
-#include <QSqlError>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
 
 #include <cmath>

@@ -9,9 +9,9 @@
 #include "common/db/DataSourceSettings.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSqlQuery>
 #include <QString>
-#include <QList>
 #include <QVariant>
 
 #include <utility>

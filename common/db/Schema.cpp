@@ -7,7 +7,14 @@ namespace {
 struct Column
 {
     const char* name;
-    enum Kind { Text, DateTime, Money, Integer, Float } kind;
+    enum Kind
+    {
+        Text,
+        DateTime,
+        Money,
+        Integer,
+        Float
+    } kind;
 };
 
 struct Table
@@ -70,12 +77,9 @@ struct Index
 };
 
 const Index Indexes[] = {
-    {"userlist_cardid", "userlist", "CardId", true},
-    {"ulist_cardid", "ulist", "cardid", false},
-    {"ulist_indate", "ulist", "indate", false},
-    {"uselog_time2", "uselog", "time2", false},
-    {"uselog_time1", "uselog", "Time1", false},
-    {"evelog_shijian", "eveLog", "shijian", false},
+    {"userlist_cardid", "userlist", "CardId", true}, {"ulist_cardid", "ulist", "cardid", false},
+    {"ulist_indate", "ulist", "indate", false},      {"uselog_time2", "uselog", "time2", false},
+    {"uselog_time1", "uselog", "Time1", false},      {"evelog_shijian", "eveLog", "shijian", false},
     {"sales_time1", "Sales", "Time1", false},
 };
 
@@ -83,11 +87,16 @@ const char* typeName(Column::Kind kind, Schema::Dialect dialect)
 {
     const bool pg = dialect == Schema::Dialect::PostgreSQL;
     switch (kind) {
-    case Column::Text: return "TEXT";
-    case Column::DateTime: return pg ? "TIMESTAMP(3)" : "TEXT";
-    case Column::Money: return pg ? "NUMERIC(19,4)" : "REAL";
-    case Column::Integer: return pg ? "BIGINT" : "INTEGER";
-    case Column::Float: return pg ? "DOUBLE PRECISION" : "REAL";
+    case Column::Text:
+        return "TEXT";
+    case Column::DateTime:
+        return pg ? "TIMESTAMP(3)" : "TEXT";
+    case Column::Money:
+        return pg ? "NUMERIC(19,4)" : "REAL";
+    case Column::Integer:
+        return pg ? "BIGINT" : "INTEGER";
+    case Column::Float:
+        return pg ? "DOUBLE PRECISION" : "REAL";
     }
     return "TEXT";
 }
@@ -100,7 +109,8 @@ QStringList Schema::statements(Dialect dialect)
     for (const Table& table : Tables) {
         QStringList columns;
         for (const Column& column : table.columns) {
-            QString definition = QString::fromLatin1(column.name) + u' ' + QString::fromLatin1(typeName(column.kind, dialect));
+            QString definition =
+                QString::fromLatin1(column.name) + u' ' + QString::fromLatin1(typeName(column.kind, dialect));
             // The card number is the key of a member.
             if (qstrcmp(table.name, "userlist") == 0 && qstrcmp(column.name, "CardId") == 0) {
                 definition += QStringLiteral(" NOT NULL");

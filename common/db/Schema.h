@@ -10,7 +10,11 @@ namespace brenvik {
 class Schema
 {
 public:
-    enum class Dialect { SQLite, PostgreSQL };
+    enum class Dialect
+    {
+        SQLite,
+        PostgreSQL
+    };
 
     static QStringList statements(Dialect dialect);
     static QStringList tableNames();

@@ -60,9 +60,9 @@ std::optional<QDateTime> ValueBinding::dateTimeFrom(const QVariant& value)
     }
     QString text = value.toString().trimmed();
     text.replace(u'T', u' ');
-    for (const QString& format : {dateTimeFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.z"), QStringLiteral("yyyy-MM-dd HH:mm:ss.zz"),
-                                  QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
+    for (const QString& format :
+         {dateTimeFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss.z"),
+          QStringLiteral("yyyy-MM-dd HH:mm:ss.zz"), QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
         const QDateTime parsed = QDateTime::fromString(text, format);
         if (parsed.isValid()) {
             return parsed;

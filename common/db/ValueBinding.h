@@ -37,8 +37,8 @@ public:
     // The bounds of a period filter from the pickers: the date of each date
     // picker with the time of day of its time picker. The end covers its
     // whole second, so that 23:59:59 takes in everything up to midnight.
-    static std::pair<QDateTime, QDateTime> period(const QDate& startDate, const QTime& startTime,
-                                                  const QDate& endDate, const QTime& endTime);
+    static std::pair<QDateTime, QDateTime> period(const QDate& startDate, const QTime& startTime, const QDate& endDate,
+                                                  const QTime& endTime);
 };
 
 } // namespace brenvik

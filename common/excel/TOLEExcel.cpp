@@ -9,10 +9,9 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <utility>
+#include <xlsxwriter.h>
 
 namespace brenvik {
 

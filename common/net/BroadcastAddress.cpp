@@ -24,15 +24,15 @@ QHostAddress BroadcastAddress::resolve(const Registry& registry, const QString& 
         if (const auto address = parse(fromEnvironment)) {
             return *address;
         }
-        qCWarning(lcIpx).noquote() << QStringLiteral("BRENVIK_BROADCAST \"%1\" is not an IPv4 address; ignored")
-                                          .arg(fromEnvironment);
+        qCWarning(lcIpx).noquote()
+            << QStringLiteral("BRENVIK_BROADCAST \"%1\" is not an IPv4 address; ignored").arg(fromEnvironment);
     }
     if (const auto setting = registry.readText(key, valueName())) {
         if (const auto address = parse(*setting)) {
             return *address;
         }
-        qCWarning(lcIpx).noquote() << QStringLiteral("setting %1 \"%2\" is not an IPv4 address; ignored")
-                                          .arg(valueName(), *setting);
+        qCWarning(lcIpx).noquote()
+            << QStringLiteral("setting %1 \"%2\" is not an IPv4 address; ignored").arg(valueName(), *setting);
     }
     return QHostAddress(QHostAddress::Broadcast);
 }

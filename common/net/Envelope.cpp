@@ -53,8 +53,8 @@ QString Envelope::broadcastText(const QString& sender, const QString& body)
 
 QString Envelope::addressedText(const QString& sender, const QString& target, const QString& body)
 {
-    return sender % QLatin1String("\r\n") % kindAddressed() % QLatin1String("\r\n") % target
-         % QLatin1String("\r\n") % body;
+    return sender % QLatin1String("\r\n") % kindAddressed() % QLatin1String("\r\n") % target % QLatin1String("\r\n") %
+           body;
 }
 
 QString Envelope::decode(const char* data, int length, bool stopAtNul)

@@ -5,15 +5,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcIpx, "brenvik.net.ipx")
@@ -30,56 +29,56 @@ struct ErrorEntry
 
 // The messages as the café's programs have always shown them.
 constexpr ErrorEntry ErrorTable[] = {
-        {10004, u"被系统调用中断"},
-        {10009, u"错误的文件号"},
-        {10013, u"拒绝接受许可"},
-        {10014, u"The name or the namelen argument is not a valid part of the user address space"},
-        {10022, u"The socket has not been bound to an address with bind"},
-        {10024, u"No more socket descriptors are available"},
-        {10035, u"Operation would block"},
-        {10036, u"A blocking Windows Sockets 1.1 call is in progress"},
-        {10037, u"操作已经在进行中"},
-        {10038, u"描述符不是一个socket"},
-        {10039, u"需要指定目标地址"},
-        {10040, u"发送的信息太长"},
-        {10041, u"这个socket指定的协议类型错误"},
-        {10042, u"协议不可用"},
-        {10043, u"不支持指定的协议"},
-        {10044, u"在这个地址类中不支持指定的socket"},
-        {10045, u"soket不支持这个操作"},
-        {10046, u"兼容协议不被支持"},
-        {10047, u"不支持指定的地址"},
-        {10048, u"指定的地址已经在使用中了"},
-        {10049, u"指定的地址不对本地计算机有效"},
-        {10050, u"网络子系统失败"},
-        {10051, u"再此时这个主机不能连通网络"},
-        {10052, u"网络已经重新复位"},
-        {10053, u"这次连接被发生的\"连接超时\"或者其他错误中断"},
-        {10054, u"连接被远程计算机复位"},
-        {10055, u"没有足够的有效的缓存空间. 无法创建Socket"},
-        {10056, u"这个Socket已经连接了"},
-        {10057, u"这个Socket还没有被连接"},
-        {10058, u"无法在socket断开后发送"},
-        {10059, u"引用太多: 无法连接"},
-        {10060, u"在没有确定连接的情况下尝试连接超时"},
-        {10061, u"尝试连接被拒绝"},
-        {10062, u"符号连接层数过多"},
-        {10063, u"文件名太长"},
-        {10064, u"主机已经断开连接"},
-        {10065, u"无法连通主机"},
-        {10066, u"目录不为空"},
-        {10067, u"要处理的进程太多"},
-        {10068, u"用户太多"},
-        {10069, u"磁盘需求量超过指定值"},
-        {10070, u"网络文件系统句柄版本太老"},
-        {10071, u"远程路径的层数太多"},
-        {10091, u"网络子系统不可用"},
-        {10092, u"WinSock动态连接库不支持这个应用程序"},
-        {10093, u"在使用这个函数之前必须有一个成功的WSAStartup发生"},
-        {11001, u"无法找到主机"},
-        {11002, u"无法找到有效适用的主机"},
-        {11003, u"无法补偿的错误"},
-        {11004, u"没有数据"},
+    {10004, u"被系统调用中断"},
+    {10009, u"错误的文件号"},
+    {10013, u"拒绝接受许可"},
+    {10014, u"The name or the namelen argument is not a valid part of the user address space"},
+    {10022, u"The socket has not been bound to an address with bind"},
+    {10024, u"No more socket descriptors are available"},
+    {10035, u"Operation would block"},
+    {10036, u"A blocking Windows Sockets 1.1 call is in progress"},
+    {10037, u"操作已经在进行中"},
+    {10038, u"描述符不是一个socket"},
+    {10039, u"需要指定目标地址"},
+    {10040, u"发送的信息太长"},
+    {10041, u"这个socket指定的协议类型错误"},
+    {10042, u"协议不可用"},
+    {10043, u"不支持指定的协议"},
+    {10044, u"在这个地址类中不支持指定的socket"},
+    {10045, u"soket不支持这个操作"},
+    {10046, u"兼容协议不被支持"},
+    {10047, u"不支持指定的地址"},
+    {10048, u"指定的地址已经在使用中了"},
+    {10049, u"指定的地址不对本地计算机有效"},
+    {10050, u"网络子系统失败"},
+    {10051, u"再此时这个主机不能连通网络"},
+    {10052, u"网络已经重新复位"},
+    {10053, u"这次连接被发生的\"连接超时\"或者其他错误中断"},
+    {10054, u"连接被远程计算机复位"},
+    {10055, u"没有足够的有效的缓存空间. 无法创建Socket"},
+    {10056, u"这个Socket已经连接了"},
+    {10057, u"这个Socket还没有被连接"},
+    {10058, u"无法在socket断开后发送"},
+    {10059, u"引用太多: 无法连接"},
+    {10060, u"在没有确定连接的情况下尝试连接超时"},
+    {10061, u"尝试连接被拒绝"},
+    {10062, u"符号连接层数过多"},
+    {10063, u"文件名太长"},
+    {10064, u"主机已经断开连接"},
+    {10065, u"无法连通主机"},
+    {10066, u"目录不为空"},
+    {10067, u"要处理的进程太多"},
+    {10068, u"用户太多"},
+    {10069, u"磁盘需求量超过指定值"},
+    {10070, u"网络文件系统句柄版本太老"},
+    {10071, u"远程路径的层数太多"},
+    {10091, u"网络子系统不可用"},
+    {10092, u"WinSock动态连接库不支持这个应用程序"},
+    {10093, u"在使用这个函数之前必须有一个成功的WSAStartup发生"},
+    {11001, u"无法找到主机"},
+    {11002, u"无法找到有效适用的主机"},
+    {11003, u"无法补偿的错误"},
+    {11004, u"没有数据"},
 };
 
 // Datagrams handled per notification before the event loop gets a turn.
@@ -114,51 +113,94 @@ QString IPX::ErrorText(int code)
 int IPX::winsockCode(int errnoValue)
 {
     switch (errnoValue) {
-    case EINTR: return 10004;
-    case EBADF: return 10009;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
+    case EINTR:
+        return 10004;
+    case EBADF:
+        return 10009;
+    case EACCES:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
     case EMFILE:
-    case ENFILE: return 10024;
-    case EWOULDBLOCK: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
+    case ENFILE:
+        return 10024;
+    case EWOULDBLOCK:
+        return 10035;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+        return 10054;
     case ENOBUFS:
-    case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETOOMANYREFS: return 10059;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case ELOOP: return 10062;
-    case ENAMETOOLONG: return 10063;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    case ENOTEMPTY: return 10066;
-    case EUSERS: return 10068;
-    case EDQUOT: return 10069;
-    case ESTALE: return 10070;
-    case EREMOTE: return 10071;
-    default: return errnoValue;
+    case ENOMEM:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETOOMANYREFS:
+        return 10059;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case ELOOP:
+        return 10062;
+    case ENAMETOOLONG:
+        return 10063;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    case ENOTEMPTY:
+        return 10066;
+    case EUSERS:
+        return 10068;
+    case EDQUOT:
+        return 10069;
+    case ESTALE:
+        return 10070;
+    case EREMOTE:
+        return 10071;
+    default:
+        return errnoValue;
     }
 }
 
@@ -246,11 +288,11 @@ void IPX::sizeReceiveBuffer()
     // The system reports twice the size it was asked for (the rest is its
     // bookkeeping); less than asked means it was capped.
     if (effective / 2 < WantedReceiveBuffer) {
-        qCWarning(lcIpx).noquote()
-            << QStringLiteral("socket receive buffer is %1 bytes, not %2: raise net.core.rmem_max "
-                              "(sysctl) or bursts of replies will be lost")
-                   .arg(effective / 2)
-                   .arg(WantedReceiveBuffer);
+        qCWarning(lcIpx).noquote() << QStringLiteral(
+                                          "socket receive buffer is %1 bytes, not %2: raise net.core.rmem_max "
+                                          "(sysctl) or bursts of replies will be lost")
+                                          .arg(effective / 2)
+                                          .arg(WantedReceiveBuffer);
     }
 }
 
@@ -404,9 +446,8 @@ void IPX::readPending()
     for (int n = 0; n < MaxDatagramsPerWakeUp && self && m_socket >= 0; ++n) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t received =
-            ::recvfrom(m_socket, m_buffer.get(), ReceiveBufferSize, MSG_DONTWAIT | MSG_TRUNC,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t received = ::recvfrom(m_socket, m_buffer.get(), ReceiveBufferSize, MSG_DONTWAIT | MSG_TRUNC,
+                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (received < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return;

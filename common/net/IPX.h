@@ -52,8 +52,7 @@ public:
     using TReceiveDataEvent = std::function<void(IPX* Sender, const char* Buffer, int BufferLength,
                                                  const TSockAddrIPX& SockAddr, int SockAddrLen)>;
     using TSendDataEmptyEvent = std::function<void(IPX* Sender)>;
-    using TErrorHappenedEvent =
-        std::function<void(IPX* Sender, int EventWord, int ErrorCode, const QString& ErrorMsg)>;
+    using TErrorHappenedEvent = std::function<void(IPX* Sender, int EventWord, int ErrorCode, const QString& ErrorMsg)>;
 
     static constexpr quint16 DefaultSocketNumber = 22136; // hex 5678
     // The largest datagram the system sends: an 8 KiB envelope sealed with

@@ -5,9 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sodium.h>
-
 #include <cstring>
+#include <sodium.h>
 
 namespace brenvik {
 
@@ -22,8 +21,7 @@ bool ensureSodium()
     return ready;
 }
 
-template<size_t N>
-bool decodeInto(const QByteArray& base64, std::array<unsigned char, N>& out)
+template <size_t N> bool decodeInto(const QByteArray& base64, std::array<unsigned char, N>& out)
 {
     const auto decoded =
         QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
@@ -34,8 +32,7 @@ bool decodeInto(const QByteArray& base64, std::array<unsigned char, N>& out)
     return true;
 }
 
-template<size_t N>
-QByteArray encode(const std::array<unsigned char, N>& bytes)
+template <size_t N> QByteArray encode(const std::array<unsigned char, N>& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(N)).toBase64();
 }
@@ -147,8 +144,9 @@ RoomKeys::Loaded RoomKeys::loadOrCreateServerKeys(const QString& dataFolder)
     if (QFileInfo::exists(path)) {
         Loaded loaded = load(path);
         if (loaded.keys && !loaded.keys->canSign()) {
-            return {std::nullopt,
-                    QStringLiteral("密钥文件 %1 是客户端的登记文件，不是服务器的密钥").arg(QDir::toNativeSeparators(path))};
+            return {
+                std::nullopt,
+                QStringLiteral("密钥文件 %1 是客户端的登记文件，不是服务器的密钥").arg(QDir::toNativeSeparators(path))};
         }
         return loaded;
     }
@@ -175,8 +173,8 @@ QString RoomKeys::saveServerKeys(const QString& filePath) const
     if (!m_hasRoom || !m_hasSecret) {
         return QStringLiteral("没有服务器密钥可写");
     }
-    const QByteArray content = "room " + encode(m_room) + "\nsign " + encode(m_secret) + "\npublic "
-                             + encode(m_public) + "\n";
+    const QByteArray content =
+        "room " + encode(m_room) + "\nsign " + encode(m_secret) + "\npublic " + encode(m_public) + "\n";
     return writeKeyFile(filePath, content);
 }
 

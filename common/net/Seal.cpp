@@ -1,8 +1,7 @@
 #include "common/net/Seal.h"
 
-#include <sodium.h>
-
 #include <cstring>
+#include <sodium.h>
 
 namespace brenvik {
 
@@ -46,9 +45,8 @@ QByteArray Seal::seal(const RoomKeys& keys, QByteArrayView plaintext, qint64 tim
 
     unsigned long long cipherLength = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(out + HeaderSize, &cipherLength,
-                                               reinterpret_cast<const unsigned char*>(plaintext.data()), n,
-                                               out, HeaderSize, nullptr, out + NonceOffset,
-                                               keys.roomKey().data());
+                                               reinterpret_cast<const unsigned char*>(plaintext.data()), n, out,
+                                               HeaderSize, nullptr, out + NonceOffset, keys.roomKey().data());
     if (sign) {
         const size_t signedLength = HeaderSize + cipherLength;
         crypto_sign_detached(out + signedLength, nullptr, out, signedLength, keys.secretKey().data());
@@ -80,10 +78,9 @@ Seal::Status Seal::open(const RoomKeys& keys, const unsigned char* data, int len
     const size_t cipherLength = static_cast<size_t>(length - HeaderSize - signatureLength);
     plaintext.resize(static_cast<qsizetype>(cipherLength - TagSize));
     unsigned long long plainLength = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plaintext.data()),
-                                                   &plainLength, nullptr, data + HeaderSize, cipherLength,
-                                                   data, HeaderSize, header.nonce, keys.roomKey().data())
-        != 0) {
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plaintext.data()), &plainLength,
+                                                   nullptr, data + HeaderSize, cipherLength, data, HeaderSize,
+                                                   header.nonce, keys.roomKey().data()) != 0) {
         plaintext.clear();
         return Status::Decryption;
     }

@@ -30,7 +30,8 @@ public:
     static constexpr unsigned char FlagSigned = 0x01;
     static constexpr unsigned char RoomKeyId = 0;
 
-    enum class Status {
+    enum class Status
+    {
         Ok,
         Format,     // too short, wrong magic or unknown flags
         KeyId,      // a key this receiver does not have

@@ -6,9 +6,8 @@
 
 #include <QLoggingCategory>
 
-#include <sodium.h>
-
 #include <limits>
+#include <sodium.h>
 
 Q_LOGGING_CATEGORY(lcSeal, "brenvik.net.seal")
 
@@ -88,8 +87,8 @@ bool isClientQuestion(const QByteArray& plaintext)
 // "TIME?" + 32 hex digits in a kind "B" envelope.
 bool isTimeRequest(const QByteArrayView* lines, int count)
 {
-    return count >= 3 && lines[1] == "B" && lines[2].size() == 5 + SealedLink::ChallengeHexDigits
-        && lines[2].startsWith("TIME?") && isLowerHex(lines[2].sliced(5));
+    return count >= 3 && lines[1] == "B" && lines[2].size() == 5 + SealedLink::ChallengeHexDigits &&
+           lines[2].startsWith("TIME?") && isLowerHex(lines[2].sliced(5));
 }
 
 bool isTimeAnswer(const QByteArrayView* lines, int count)
@@ -186,15 +185,24 @@ quint64 SealedLink::droppedTotal() const
 const char* SealedLink::dropName(Drop reason)
 {
     switch (reason) {
-    case Drop::Format: return "length or magic";
-    case Drop::KeyId: return "key id";
-    case Drop::Decryption: return "decryption";
-    case Drop::BadSignature: return "bad signature";
-    case Drop::Unsigned: return "unsigned";
-    case Drop::Time: return "time window";
-    case Drop::Replay: return "replay";
-    case Drop::TooManyTimeRequests: return "too many time requests";
-    case Drop::Count: break;
+    case Drop::Format:
+        return "length or magic";
+    case Drop::KeyId:
+        return "key id";
+    case Drop::Decryption:
+        return "decryption";
+    case Drop::BadSignature:
+        return "bad signature";
+    case Drop::Unsigned:
+        return "unsigned";
+    case Drop::Time:
+        return "time window";
+    case Drop::Replay:
+        return "replay";
+    case Drop::TooManyTimeRequests:
+        return "too many time requests";
+    case Drop::Count:
+        break;
     }
     return "other";
 }
@@ -220,10 +228,14 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     Seal::Header header;
     switch (Seal::open(m_keys, bytes, length, header, out.plaintext)) {
-    case Seal::Status::Format: return drop(Drop::Format, out);
-    case Seal::Status::KeyId: return drop(Drop::KeyId, out);
-    case Seal::Status::Decryption: return drop(Drop::Decryption, out);
-    case Seal::Status::Ok: break;
+    case Seal::Status::Format:
+        return drop(Drop::Format, out);
+    case Seal::Status::KeyId:
+        return drop(Drop::KeyId, out);
+    case Seal::Status::Decryption:
+        return drop(Drop::Decryption, out);
+    case Seal::Status::Ok:
+        break;
     }
     out.timestampMs = header.timestampMs;
 
@@ -250,8 +262,8 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         } else if (timeAnswer || !unsignedAllowed(out.plaintext)) {
             // Other clients' requests are no business of a Client; only an
             // unsigned command or question for it counts as refused.
-            const bool meantForUs = timeAnswer || (count >= 3 && lines[1] == "M")
-                                 || (count >= 3 && lines[1] == "B" && isClientQuestion(out.plaintext));
+            const bool meantForUs = timeAnswer || (count >= 3 && lines[1] == "M") ||
+                                    (count >= 3 && lines[1] == "B" && isClientQuestion(out.plaintext));
             return drop(meantForUs ? Drop::Unsigned : Drop::Count, out);
         }
     }
@@ -332,8 +344,8 @@ QString SealedLink::newTimeRequestBody()
 bool SealedLink::acceptTimeAnswer(const QByteArray& line)
 {
     // "TIME!" + challenge + ":" + Server time in ms
-    if (m_challenge.isEmpty() || line.size() < 5 + ChallengeHexDigits + 2
-        || line.mid(5, ChallengeHexDigits) != m_challenge || line.at(5 + ChallengeHexDigits) != ':') {
+    if (m_challenge.isEmpty() || line.size() < 5 + ChallengeHexDigits + 2 ||
+        line.mid(5, ChallengeHexDigits) != m_challenge || line.at(5 + ChallengeHexDigits) != ':') {
         return false;
     }
     bool ok = false;
@@ -350,8 +362,8 @@ bool SealedLink::acceptTimeAnswer(const QByteArray& line)
 
 QString SealedLink::timeAnswerBody(const QByteArray& challenge) const
 {
-    return QStringLiteral("TIME!") + QString::fromLatin1(challenge) + u':' + QString::number(wallClockMs())
-         + QStringLiteral("\r\n");
+    return QStringLiteral("TIME!") + QString::fromLatin1(challenge) + u':' + QString::number(wallClockMs()) +
+           QStringLiteral("\r\n");
 }
 
 } // namespace brenvik

@@ -36,9 +36,15 @@ class Clock;
 class SealedLink
 {
 public:
-    enum class Role { Server, Client, Listener };
+    enum class Role
+    {
+        Server,
+        Client,
+        Listener
+    };
 
-    enum class Drop {
+    enum class Drop
+    {
         Format,
         KeyId,
         Decryption,
@@ -50,7 +56,8 @@ public:
         Count
     };
 
-    enum class Result {
+    enum class Result
+    {
         Dropped,
         Deliver,     // an envelope for the program's handlers
         TimeRequest, // Server: a "TIME?" to answer (see timeAnswerBody)
@@ -59,7 +66,7 @@ public:
 
     struct Received
     {
-        QByteArray plaintext;  // the envelope's bytes
+        QByteArray plaintext; // the envelope's bytes
         bool signedByServer = false;
         qint64 timestampMs = 0;
         Drop drop = Drop::Count; // when dropped

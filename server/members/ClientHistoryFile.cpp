@@ -22,14 +22,15 @@ ClientHistoryFile::ClientHistoryFile(QString filePath)
 
 bool ClientHistoryFile::append(const QDateTime& received, const QString& event, const QString& computer)
 {
-    const QByteArray record = AnsiText::encode(DateTime::dateTimeText(received) + QStringLiteral("\r\n") + event
-                                               + QStringLiteral("\r\n") + computer + QStringLiteral("\r\n"));
+    const QByteArray record = AnsiText::encode(DateTime::dateTimeText(received) + QStringLiteral("\r\n") + event +
+                                               QStringLiteral("\r\n") + computer + QStringLiteral("\r\n"));
     const QByteArray path = QFile::encodeName(m_path);
     // O_APPEND puts the whole buffer at the end in one step, even with other
     // writers; fdatasync makes it survive a power cut.
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        qCWarning(lcHistory).noquote() << QStringLiteral("cannot open %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        qCWarning(lcHistory).noquote()
+            << QStringLiteral("cannot open %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     const ssize_t written = ::write(fd, record.constData(), static_cast<size_t>(record.size()));

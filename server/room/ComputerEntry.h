@@ -7,7 +7,8 @@
 
 namespace brenvik {
 
-enum class ComputerState {
+enum class ComputerState
+{
     Normal,      // on the network and unlocked
     Unreachable, // has not announced itself since the last refresh
     Locked,      // answered the status poll as locked

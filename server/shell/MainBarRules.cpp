@@ -8,11 +8,16 @@ bool MainBarRules::backupDue(int setting, int lastBackupDay, const QDate& today)
 {
     const qint64 days = DateTime::epoch().daysTo(today) - lastBackupDay;
     switch (setting) {
-    case 1: return true;
-    case 2: return days > 5;
-    case 3: return days > 10;
-    case 4: return days > 15;
-    default: return false;
+    case 1:
+        return true;
+    case 2:
+        return days > 5;
+    case 3:
+        return days > 10;
+    case 4:
+        return days > 15;
+    default:
+        return false;
     }
 }
 

@@ -25,14 +25,15 @@ class OperatorList
 {
 public:
     // The seven rights, in the order of the rights string.
-    enum class Right {
-        Execute,          // 执行
-        Settings,         // 可选项设置
-        MemberRecords,    // 会员详细记录
-        Members,          // 会员管理
-        LocalLog,         // 本机日志
-        RemoteComputers,  // 操纵网络计算机
-        Statistics,       // 统计
+    enum class Right
+    {
+        Execute,         // 执行
+        Settings,        // 可选项设置
+        MemberRecords,   // 会员详细记录
+        Members,         // 会员管理
+        LocalLog,        // 本机日志
+        RemoteComputers, // 操纵网络计算机
+        Statistics,      // 统计
     };
     static constexpr int RightCount = 7;
 
@@ -59,7 +60,13 @@ private:
 class OperatorLogOn
 {
 public:
-    enum class Outcome { Confirmed, UnknownName, WrongPassword, Cancelled };
+    enum class Outcome
+    {
+        Confirmed,
+        UnknownName,
+        WrongPassword,
+        Cancelled
+    };
 
     explicit OperatorLogOn(OperatorList& list);
 

@@ -15,12 +15,12 @@ struct RateTable
 {
     using Prices = std::array<Money, 3>;
 
-    int periodCount = 0;                  // "时间段数": 1 to 3, 0 when never set
-    std::array<int, 3> periodStarts{};    // "时间段1…3": minutes after midnight
-    Prices netRates{};                    // "费率1…3"
-    Prices memberRates{};                 // "会员费率1…3"
-    Prices gameRates{};                   // "游戏费率1…3"
-    Prices memberGameRates{};             // "游戏会员费率1…3"
+    int periodCount = 0;               // "时间段数": 1 to 3, 0 when never set
+    std::array<int, 3> periodStarts{}; // "时间段1…3": minutes after midnight
+    Prices netRates{};                 // "费率1…3"
+    Prices memberRates{};              // "会员费率1…3"
+    Prices gameRates{};                // "游戏费率1…3"
+    Prices memberGameRates{};          // "游戏会员费率1…3"
 
     // The dialog's price rows: row 1 from midnight to hour1, row 2 from hour1
     // to hour2, row 3 from hour2 to midnight; a row's four prices.

@@ -252,7 +252,8 @@ void ServerMain::refreshComputerList()
         }
     }
     m_computers.endUpdate();
-    Q_EMIT statusText(1, QStringLiteral("有") + QString::number(m_computers.count()) + QStringLiteral("台计算机在网上"));
+    Q_EMIT statusText(1,
+                      QStringLiteral("有") + QString::number(m_computers.count()) + QStringLiteral("台计算机在网上"));
 }
 
 void ServerMain::handleReply(const QString& sender, const QStringList& body)
@@ -273,9 +274,9 @@ void ServerMain::handleReply(const QString& sender, const QStringList& body)
         Q_EMIT informationReceived(sender, body.mid(2).join(u'\n'));
     } else if (reply == QStringLiteral("命令：新消息!!")) {
         m_services.sound.playAndWait(QDir(m_dataFolder).filePath(QStringLiteral("MsgSound.wav")));
-        const QString entry = QStringLiteral("发件人：") + sender + QStringLiteral("    发送时间：")
-                            + DateTime::dateTimeText(m_services.clock.now()) + u'\n' + QString(44, u'-') + u'\n'
-                            + body.mid(2).join(u'\n');
+        const QString entry = QStringLiteral("发件人：") + sender + QStringLiteral("    发送时间：") +
+                              DateTime::dateTimeText(m_services.clock.now()) + u'\n' + QString(44, u'-') + u'\n' +
+                              body.mid(2).join(u'\n');
         Q_EMIT inboxMessage(entry);
         Q_EMIT bringToFront();
     } else if (reply == QStringLiteral("执行：返回任务列表!!")) {
@@ -283,8 +284,7 @@ void ServerMain::handleReply(const QString& sender, const QStringList& body)
         Q_EMIT taskListReceived(sender, body.mid(2));
     } else if (reply == QStringLiteral("执行：结束指定任务!!")) {
         Q_EMIT bringToFront();
-        m_services.dialogs.inform(body.mid(2).join(u'\n'), QStringLiteral("Mimbo向您报告"),
-                                  Dialogs::Icon::Information);
+        m_services.dialogs.inform(body.mid(2).join(u'\n'), QStringLiteral("Mimbo向您报告"), Dialogs::Icon::Information);
     }
 }
 
@@ -315,8 +315,8 @@ void ServerMain::handleClientRequest(const QString& sender, const QString& rawBo
                                                        tilde < 0 ? QString() : rest.mid(tilde + 1));
             }
         } else if (body == QStringLiteral("又一个服务器版本进来了。")) {
-            m_services.dialogs.message(QStringLiteral("监测到另外一个服务器版本，在\"") + sender
-                                           + QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
+            m_services.dialogs.message(QStringLiteral("监测到另外一个服务器版本，在\"") + sender +
+                                           QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
                                        QStringLiteral("请注意"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
         } else if (body == QStringLiteral("我在计费吗?")) {
             answerSessionQuestion(sender);
@@ -324,9 +324,8 @@ void ServerMain::handleClientRequest(const QString& sender, const QString& rawBo
             if (m_requestHandler) {
                 const QString rest = body.mid(4);
                 const qsizetype tilde = rest.indexOf(u'~');
-                m_requestHandler->cardPasswordChangeRequested(
-                    sender, (tilde < 0 ? rest : rest.left(tilde)).trimmed(),
-                    tilde < 0 ? QString() : rest.mid(tilde + 1));
+                m_requestHandler->cardPasswordChangeRequested(sender, (tilde < 0 ? rest : rest.left(tilde)).trimmed(),
+                                                              tilde < 0 ? QString() : rest.mid(tilde + 1));
             }
         }
     } catch (const std::exception& error) {

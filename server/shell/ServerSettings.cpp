@@ -163,7 +163,8 @@ bool ServerSettings::save(Registry& registry, const Clock& clock) const
         registry.writeMoney(billing, GameRate + digit, rates.gameRates[n]);
         registry.writeMoney(billing, MemberGameRate + digit, rates.memberGameRates[n]);
     }
-    registry.writeText(billing, QStringLiteral("结算方式"), settleFromCard ? QStringLiteral("刷卡") : QStringLiteral("现金"));
+    registry.writeText(billing, QStringLiteral("结算方式"),
+                       settleFromCard ? QStringLiteral("刷卡") : QStringLiteral("现金"));
     registry.writeBool(billing, QStringLiteral("需要密码"), cardNeedsPassword);
     registry.writeInteger(billing, QStringLiteral("最小计费单位"), minimumMinutes);
     registry.writeMoney(billing, QStringLiteral("最小收费单位"), roundingUnit);

@@ -63,16 +63,16 @@ struct ServerSettings
 
     // The billing key.
     RateTable rates;
-    bool settleFromCard = false;       // "结算方式": "刷卡", else cash ("现金")
-    bool cardNeedsPassword = false;    // "需要密码"
-    qint32 minimumMinutes = 1;         // "最小计费单位" (10 when the key exists)
+    bool settleFromCard = false;                 // "结算方式": "刷卡", else cash ("现金")
+    bool cardNeedsPassword = false;              // "需要密码"
+    qint32 minimumMinutes = 1;                   // "最小计费单位" (10 when the key exists)
     Money roundingUnit = Money::fromCount(5000); // "最小收费单位"; 0 means 0.10
-    Money overnightFee;                // "通宵" (12.00 when the key exists)
-    qint32 tokenCount = 0;             // "卡数" (20 when the key exists)
-    bool tokenPerComputer = false;     // "刷卡方式"
-    bool longSessionDiscount = false;  // "是否折扣"
-    qint32 longSessionPercent = 0;     // "折扣" (80)
-    qint32 longSessionMinutes = 0;     // "超时间" (120)
+    Money overnightFee;                          // "通宵" (12.00 when the key exists)
+    qint32 tokenCount = 0;                       // "卡数" (20 when the key exists)
+    bool tokenPerComputer = false;               // "刷卡方式"
+    bool longSessionDiscount = false;            // "是否折扣"
+    qint32 longSessionPercent = 0;               // "折扣" (80)
+    qint32 longSessionMinutes = 0;               // "超时间" (120)
 
     // Where datagrams go (setting "BroadcastAddress", or BRENVIK_BROADCAST).
     QHostAddress broadcastAddress{QHostAddress::Broadcast};

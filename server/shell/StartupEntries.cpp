@@ -41,7 +41,9 @@ QList<StartupEntries::Done> StartupEntries::run(const Registry& registry)
                 }
             } else {
                 qCWarning(lcStartup).noquote()
-                    << QStringLiteral("start-up entry %1 not loaded: all %2 library slots are taken").arg(name).arg(LibrarySlots);
+                    << QStringLiteral("start-up entry %1 not loaded: all %2 library slots are taken")
+                           .arg(name)
+                           .arg(LibrarySlots);
             }
         } else if (first == u'e') {
             entry.action = 'e';

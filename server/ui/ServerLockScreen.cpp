@@ -57,8 +57,8 @@ bool ServerLockScreen::FormClick()
     // The password box must be usable while the screen holds the input.
     releaseKeyboard();
     releaseMouse();
-    const QString answer = m_dialogs.askText(QStringLiteral("此计算机已经被系统管理员锁定,请输入解锁密码:"),
-                                             Dialogs::InputMode::Password);
+    const QString answer =
+        m_dialogs.askText(QStringLiteral("此计算机已经被系统管理员锁定,请输入解锁密码:"), Dialogs::InputMode::Password);
     const bool cancelled = answer == Dialogs::cancelledText();
     if (!cancelled && PasswordHash::verify(m_unlockPassword, answer).matches) {
         m_locked = false;
@@ -67,7 +67,8 @@ bool ServerLockScreen::FormClick()
         return true;
     }
     if (!cancelled) {
-        m_dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Dialogs::Icon::Error,
+                          Dialogs::Buttons::Ok);
     }
     if (isVisible()) {
         grabKeyboard();

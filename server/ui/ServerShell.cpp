@@ -8,20 +8,20 @@
 #include "common/db/EventLog.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Launcher.h"
-#include "server/room/ClientRequests.h"
-#include "server/room/ComputerList.h"
-#include "server/room/ComputerStateFile.h"
-#include "server/shell/InstanceLock.h"
-#include "server/ui/TfrmComputerManager.h"
-#include "server/ui/TfrmServerMain.h"
-#include "server/ui/TfrmSplash.h"
-#include "server/ui/TfrmStart.h"
-#include "server/ui/TfrmAtt.h"
-#include "server/ui/TfrmFujia.h"
 #include "server/billing/TimeFee.h"
 #include "server/charges/AttachBill.h"
 #include "server/members/MemberCard.h"
+#include "server/room/ClientRequests.h"
+#include "server/room/ComputerList.h"
+#include "server/room/ComputerStateFile.h"
 #include "server/room/SessionStart.h"
+#include "server/shell/InstanceLock.h"
+#include "server/ui/TfrmAtt.h"
+#include "server/ui/TfrmComputerManager.h"
+#include "server/ui/TfrmFujia.h"
+#include "server/ui/TfrmServerMain.h"
+#include "server/ui/TfrmSplash.h"
+#include "server/ui/TfrmStart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,16 +139,19 @@ void ServerShell::createSessionWindows()
 {
     m_memberCards = std::make_unique<MemberCard>(nullptr, m_mainBar->settings(), m_platform.clock);
     m_start = std::make_unique<TfrmStart>(
-        StartContext{*m_computers, m_mainBar->settings(), *m_registry, *m_memberCards, m_platform.dialogs,
-                     m_platform.clock,
-                     [this](const QString& pc, const QStringList& lines) { m_mainBar->network().sendCommand(pc, lines); },
-                     [this] { m_mainBar->saveComputerStates(); }, m_options.printer, &m_platform.dataSourceErrors},
+        StartContext{
+            *m_computers, m_mainBar->settings(), *m_registry, *m_memberCards, m_platform.dialogs, m_platform.clock,
+            [this](const QString& pc, const QStringList& lines) { m_mainBar->network().sendCommand(pc, lines); },
+            [this] { m_mainBar->saveComputerStates(); }, m_options.printer, &m_platform.dataSourceErrors},
         m_mainWindow.get());
     m_priceList = std::make_unique<TfrmFujia>(m_options.dataFolder, m_platform.dialogs, m_mainWindow.get());
     m_requests = std::make_unique<ClientRequests>(ClientRequests::Context{
         *m_computers, m_mainBar->settings(), *m_memberCards, m_platform.clock, m_options.dataFolder,
         [this](const QString& pc, const QStringList& lines) { m_mainBar->network().sendCommand(pc, lines); },
-        [this] { m_mainBar->saveComputerStates(); }, [this] { return m_mainBar->payOffComputers(); }});
+        [this] { m_mainBar->saveComputerStates(); },
+        [this] {
+            return m_mainBar->payOffComputers();
+        }});
     m_mainBar->network().setRequestHandler(m_requests.get());
 
     // What a running row costs so far, and its bill, for the information panel.

@@ -71,8 +71,8 @@ void TfrmLogin::btnOKClick()
         reject();
         break;
     case OperatorLogOn::Outcome::UnknownName:
-        m_dialogs.message(QStringLiteral("没有找到你输入的用户名。"), QStringLiteral("Mimbo告诉你"), Dialogs::Icon::Warning,
-                          Dialogs::Buttons::Ok);
+        m_dialogs.message(QStringLiteral("没有找到你输入的用户名。"), QStringLiteral("Mimbo告诉你"),
+                          Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
         m_users->setFocus();
         break;
     case OperatorLogOn::Outcome::WrongPassword:

@@ -53,8 +53,8 @@ public:
     };
     struct Paths
     {
-        QString dataFolder;  // settings, state files, PayOffCom.lst
-        QString programPath; // the running program
+        QString dataFolder;    // settings, state files, PayOffCom.lst
+        QString programPath;   // the running program
         QString backupProgram; // the data back-up program (Bakmora)
     };
     // Writes one row of the operator event log: operator, event (remark

@@ -1,4 +1,5 @@
 #include "client/ClientMessenger.h"
+
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/dialogs/FakeDialogs.h"
@@ -48,7 +49,8 @@ protected:
 
     std::unique_ptr<ClientMessenger> makeClient(const RoomKeys& clientKeys)
     {
-        auto made = std::make_unique<ClientMessenger>(clientKeys, clientClock, [] { return Pc; }, [this] { return locked; });
+        auto made = std::make_unique<ClientMessenger>(
+            clientKeys, clientClock, [] { return Pc; }, [this] { return locked; });
         made->commandSocket().setLocalSocketNumber(port.port());
         made->commandSocket().setRemoteSocketNumber(port.port());
         made->commandSocket().setBroadcastAddress(QHostAddress(QStringLiteral("127.255.255.255")));
@@ -100,7 +102,8 @@ TEST_F(ClientMessengerTest, AClientLearnsTheTimeThenAnnouncesAndTheExchangeEnds)
     peer->clear();
     QSignalSpy synchronized(client.get(), &ClientMessenger::synchronized);
     client->start();
-    ASSERT_TRUE(test::waitUntil([&] { return server->PeerList().contains(Pc) && client->PeerList().contains(Counter); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return server->PeerList().contains(Pc) && client->PeerList().contains(Counter); }));
     test::pump(150);
 
     const auto fromClient = peer->heardFrom(Pc);
@@ -127,12 +130,12 @@ TEST_F(ClientMessengerTest, StatusPollAndRollCallAreAnswered)
 
     server->BroadcastToAll(QStringLiteral("快快返回你们的状态和位置.。"));
     ASSERT_TRUE(test::waitUntil([&] { return repliesFromClient().size() == 3; }));
-    EXPECT_EQ(repliesFromClient().at(0),
-              (QStringList{Counter, QStringLiteral("VarNet"), QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")}));
-    EXPECT_EQ(repliesFromClient().at(1),
-              (QStringList{Counter, QStringLiteral("VarNet"), QStringLiteral("执行：返回状态!!"), QStringLiteral("正常")}));
-    EXPECT_EQ(repliesFromClient().at(2), (QStringList{Counter, QStringLiteral("VarNet"), QStringLiteral("执行：返回结果!!"),
-                                                      Pc, QStringLiteral("正常")}));
+    EXPECT_EQ(repliesFromClient().at(0), (QStringList{Counter, QStringLiteral("VarNet"),
+                                                      QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")}));
+    EXPECT_EQ(repliesFromClient().at(1), (QStringList{Counter, QStringLiteral("VarNet"),
+                                                      QStringLiteral("执行：返回状态!!"), QStringLiteral("正常")}));
+    EXPECT_EQ(repliesFromClient().at(2), (QStringList{Counter, QStringLiteral("VarNet"),
+                                                      QStringLiteral("执行：返回结果!!"), Pc, QStringLiteral("正常")}));
 }
 
 TEST(ClientMessengerWait, StatusRepliesWaitOnlyFromNoon)
@@ -169,7 +172,8 @@ TEST_F(ClientMessengerTest, OnlyServerMayCommandButClientsMayTalk)
     // Another client's message and announcement are fine.
     peer->reply(QStringLiteral("PC02"), Pc, {QStringLiteral("命令：新消息!!"), QStringLiteral("你好")});
     peer->request(QStringLiteral("PC02"), QStringLiteral("StartNow"));
-    ASSERT_TRUE(test::waitUntil([&] { return commands.size() == 1 && client->PeerList().contains(QStringLiteral("PC02")); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return commands.size() == 1 && client->PeerList().contains(QStringLiteral("PC02")); }));
     test::pump(60);
     EXPECT_EQ(commands.at(0).at(1).toStringList(),
               (QStringList{QStringLiteral("VarNet"), QStringLiteral("命令：新消息!!"), QStringLiteral("你好")}));
@@ -190,8 +194,9 @@ TEST_F(ClientMessengerTest, RepliesCarryTheTagAndEndEveryLine)
     client->ShortReply(Counter, QStringLiteral("已经被成功锁定"));
     client->SendRequest(QStringLiteral("上机记录客户端锁定计算机"));
     ASSERT_TRUE(test::waitUntil([&] { return peer->heardFrom(Pc).size() == 2; }));
-    EXPECT_EQ(peer->heardFrom(Pc).at(0).lines, (QStringList{Pc, QStringLiteral("M"), Counter, QStringLiteral("VarNet"),
-                                                            QStringLiteral("回复!!"), QStringLiteral("已经被成功锁定")}));
+    EXPECT_EQ(peer->heardFrom(Pc).at(0).lines,
+              (QStringList{Pc, QStringLiteral("M"), Counter, QStringLiteral("VarNet"), QStringLiteral("回复!!"),
+                           QStringLiteral("已经被成功锁定")}));
     EXPECT_EQ(peer->heardFrom(Pc).at(1).lines,
               (QStringList{Pc, QStringLiteral("B"), QStringLiteral("上机记录客户端锁定计算机")}));
     // A body too long for one datagram is refused, not cut.
@@ -208,7 +213,8 @@ TEST_F(ClientMessengerTest, ShortOrOwnDatagramsAreDropped)
         client->receiveEnvelope(bytes.constData(), static_cast<int>(bytes.size()));
     };
     feed(QStringLiteral("PC02\r\nStartNow"));
-    feed(Envelope::addressedText(Pc, Pc, Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})));
+    feed(Envelope::addressedText(Pc, Pc,
+                                 Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})));
     feed(Envelope::broadcastText(Pc, QStringLiteral("StartNow")));
     feed(QStringLiteral("PC02\r\nX\r\nPC01\r\nVarNet\r\n命令：立刻下机"));
     EXPECT_EQ(commands.size(), 0);

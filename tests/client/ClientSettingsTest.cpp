@@ -1,5 +1,6 @@
-#include "client/ClientIpc.h"
 #include "client/ClientSettings.h"
+
+#include "client/ClientIpc.h"
 #include "client/Language.h"
 #include "common/AnsiText.h"
 #include "common/PasswordHash.h"
@@ -38,7 +39,8 @@ TEST(ClientSettings, AbsentValuesGiveTheirDefaultsAndPresenceTestsHold)
     registry.writeText(key, QStringLiteral("HomePage"), QStringLiteral("http://cafe.example"));
     registry.writeBool(key, QStringLiteral("ShowWall"), true);
     registry.writeInteger(key, QStringLiteral("LPort"), 12011);
-    registry.writeText(key, QStringLiteral("计算机解锁密码"), Scramble(QStringLiteral("old"), QDateTime::currentDateTime()));
+    registry.writeText(key, QStringLiteral("计算机解锁密码"),
+                       Scramble(QStringLiteral("old"), QDateTime::currentDateTime()));
     registry.writeText(key, QStringLiteral("退出密码"), PasswordHash::hash(QStringLiteral("bye")));
     registry.writeText(RegistryKeys::clientDesktop(), QStringLiteral("机房名称"), QStringLiteral("二楼机房"));
     ClientSettings set = ClientSettings::load(registry);
@@ -80,9 +82,10 @@ TEST(Language, TextsComeFromSectionNCWithTheirDefaultsOtherwise)
     const QString longText(300, u'x');
     const QString file = dir.write(
         QStringLiteral("english.ini"),
-        AnsiText::encode(QStringLiteral("[Other]\nsender=wrong\n[nc]\n; a comment\nSender = From: \nsendtime=\"  sent at \"\n"
-                                        "termisucc=%s was ended.\nlong=") +
-                         longText + QStringLiteral("\n[Later]\ntype1=no\n")));
+        AnsiText::encode(
+            QStringLiteral("[Other]\nsender=wrong\n[nc]\n; a comment\nSender = From: \nsendtime=\"  sent at \"\n"
+                           "termisucc=%s was ended.\nlong=") +
+            longText + QStringLiteral("\n[Later]\ntype1=no\n")));
     const Language language(file);
     EXPECT_EQ(language.text(QStringLiteral("sender"), QStringLiteral("发件人：")), QStringLiteral("From:"));
     EXPECT_EQ(language.text(QStringLiteral("sendtime"), QString()), QStringLiteral("  sent at "));
@@ -92,8 +95,9 @@ TEST(Language, TextsComeFromSectionNCWithTheirDefaultsOtherwise)
 
     // No file, or a file that is gone: every text is the built-in one.
     EXPECT_EQ(Language().text(QStringLiteral("sender"), QStringLiteral("发件人：")), QStringLiteral("发件人："));
-    EXPECT_EQ(Language(dir.filePath(QStringLiteral("gone.ini"))).text(QStringLiteral("sender"), QStringLiteral("发件人：")),
-              QStringLiteral("发件人："));
+    EXPECT_EQ(
+        Language(dir.filePath(QStringLiteral("gone.ini"))).text(QStringLiteral("sender"), QStringLiteral("发件人：")),
+        QStringLiteral("发件人："));
 }
 
 TEST(ClientIpc, OnlyRestrictingModesAndTheLockAreTakenFromOtherPrograms)
@@ -105,8 +109,8 @@ TEST(ClientIpc, OnlyRestrictingModesAndTheLockAreTakenFromOtherPrograms)
     QObject::connect(&ipc, &ClientIpc::sessionModeRequested, [&](const QString& mode) { modes << mode; });
     QObject::connect(&ipc, &ClientIpc::lockRequested, [&] { ++locks; });
     QObject::connect(&ipc, &ClientIpc::urlReported, [&](const QString& url) { urls << url; });
-    for (const char* line : {"5FCC 1", "5fcc 2", "5FCC 3", "5FCC 4", "5FCC 10", "5FCC x", "5FCC 7", "COPYDATA http://a.example/",
-                             "COPYDATA", "OTHER 1"}) {
+    for (const char* line : {"5FCC 1", "5fcc 2", "5FCC 3", "5FCC 4", "5FCC 10", "5FCC x", "5FCC 7",
+                             "COPYDATA http://a.example/", "COPYDATA", "OTHER 1"}) {
         ipc.handleLine(QString::fromUtf8(line));
     }
     EXPECT_EQ(modes, QStringList{QStringLiteral("没开始")});

@@ -9,8 +9,8 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
-#include "common/db/Database.h"
 #include "common/db/DataSourceSettings.h"
+#include "common/db/Database.h"
 #include "common/db/Query.h"
 #include "common/dialogs/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
@@ -94,16 +94,18 @@ protected:
 
 TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALockScreen)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
-                                {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                          {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
+        0);
     const QString pc01 = enrolPc(QStringLiteral("PC01"));
     addMemberCard(QStringLiteral("M0042"), QStringLiteral("secret-pin"));
     Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                    {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--name"), QStringLiteral("COUNTER"),
                     QStringLiteral("--console-commands")},
                    environment);
-    ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port()))) << server.output().toStdString();
+    ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port())))
+        << server.output().toStdString();
 
     // A new PC starts locked (Setwell's default) and finds Server.
     Program client(QStringLiteral(BRENVIK_CLIENT_PROGRAM),
@@ -112,7 +114,9 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALo
     EXPECT_EQ(client.count(QStringLiteral("locked")), 1);
     ASSERT_TRUE(server.waitFor(QStringLiteral("peer+ PC01"))) << server.output().toStdString();
 
-    const auto command = [&](const char* line) { server.process().write(QByteArray(line) + '\n'); };
+    const auto command = [&](const char* line) {
+        server.process().write(QByteArray(line) + '\n');
+    };
     command("session PC01 net");
     ASSERT_TRUE(client.waitFor(QStringLiteral("unlocked"))) << client.output().toStdString();
     EXPECT_EQ(client.count(QStringLiteral("mode net")), 1);
@@ -132,7 +136,8 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALo
     const RoomKeys::Loaded keys = RoomKeys::load(pc02 + QStringLiteral("/room.key"));
     ASSERT_TRUE(keys.keys) << keys.error.toStdString();
     SystemClock clock;
-    ClientMessenger messenger(*keys.keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
+    ClientMessenger messenger(
+        *keys.keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
     messenger.commandSocket().setLocalSocketNumber(port.port());
     messenger.commandSocket().setRemoteSocketNumber(port.port());
     QList<QStringList> commands;

@@ -39,8 +39,8 @@ public:
     bool waitFor(const QString& line, int timeoutMs = 10000)
     {
         return test::waitUntil([&] { return count(line) > 0 || m_process.state() == QProcess::NotRunning; },
-                               timeoutMs)
-            && count(line) > 0;
+                               timeoutMs) &&
+               count(line) > 0;
     }
     bool startsWithLine(const QString& prefix) const
     {
@@ -53,6 +53,5 @@ private:
     QProcess m_process;
     QStringList m_lines;
 };
-
 
 } // namespace brenvik::test

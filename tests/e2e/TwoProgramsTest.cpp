@@ -1,15 +1,14 @@
 // Server and a simulated client PC as two real processes on loopback.
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
+#include "tests/e2e/Program.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/TempDir.h"
-#include "tests/e2e/Program.h"
 
 #include <gtest/gtest.h>
 
 using namespace brenvik;
 using brenvik::test::Program;
-
 
 TEST(TwoPrograms, ServerAndAClientSeeEachOtherOnce)
 {
@@ -22,13 +21,15 @@ TEST(TwoPrograms, ServerAndAClientSeeEachOtherOnce)
         settings.writeInteger(RegistryKeys::server(), QStringLiteral("RPort"), port.port());
     }
     const QString enrolment = dir.filePath(QStringLiteral("enrolment.txt"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
-                                {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                          {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
+        0);
 
     Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                    {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--name"), QStringLiteral("COUNTER")});
-    ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port()))) << server.output().toStdString();
+    ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port())))
+        << server.output().toStdString();
 
     Program room(QStringLiteral(BRENVIK_ROOMSIM_PROGRAM),
                  {QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--enrolment"), enrolment,

@@ -1,6 +1,7 @@
+#include "server/room/ComputerStateFile.h"
+
 #include "common/AnsiText.h"
 #include "server/room/ComputerList.h"
-#include "server/room/ComputerStateFile.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>

@@ -16,7 +16,9 @@ using namespace brenvik;
 TEST(MainBarRules, TheBackupReminderComesWhenItsDaysHavePassed)
 {
     const QDate today(2026, 6, 20);
-    const auto daysAgo = [&](int days) { return static_cast<int>(DateTime::epoch().daysTo(today.addDays(-days))); };
+    const auto daysAgo = [&](int days) {
+        return static_cast<int>(DateTime::epoch().daysTo(today.addDays(-days)));
+    };
     struct Case
     {
         int setting;
@@ -24,9 +26,9 @@ TEST(MainBarRules, TheBackupReminderComesWhenItsDaysHavePassed)
         bool due;
     };
     const Case cases[] = {
-        {0, daysAgo(100), false}, {1, daysAgo(0), true},   {2, daysAgo(5), false}, {2, daysAgo(6), true},
-        {3, daysAgo(10), false},  {3, daysAgo(11), true},  {4, daysAgo(15), false}, {4, daysAgo(16), true},
-        {2, 0, true}, // never backed up
+        {0, daysAgo(100), false}, {1, daysAgo(0), true},   {2, daysAgo(5), false},
+        {2, daysAgo(6), true},    {3, daysAgo(10), false}, {3, daysAgo(11), true},
+        {4, daysAgo(15), false},  {4, daysAgo(16), true},  {2, 0, true}, // never backed up
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MainBarRules::backupDue(c.setting, c.lastDay, today), c.due) << c.setting << " " << c.lastDay;
@@ -94,8 +96,7 @@ TEST(InstanceLock, OneServerPerDataFolder)
 
     // A lock left by a Server that is gone is taken over.
     test::TempDir other;
-    other.write(InstanceLock::fileName(),
-                "2147483000\nbrenvik-server\n" + QHostInfo::localHostName().toUtf8() + "\n");
+    other.write(InstanceLock::fileName(), "2147483000\nbrenvik-server\n" + QHostInfo::localHostName().toUtf8() + "\n");
     InstanceLock afterCrash(other.path());
     EXPECT_TRUE(afterCrash.acquire());
 }

@@ -1,9 +1,10 @@
+#include "server/shell/OperatorList.h"
+
 #include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
-#include "server/shell/OperatorList.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

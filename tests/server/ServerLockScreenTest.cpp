@@ -1,6 +1,7 @@
+#include "server/ui/ServerLockScreen.h"
+
 #include "common/PasswordHash.h"
 #include "common/dialogs/FakeDialogs.h"
-#include "server/ui/ServerLockScreen.h"
 
 #include <QLabel>
 #include <QTest>
@@ -16,7 +17,8 @@ TEST(ServerLockScreen, OnlyTheUnlockPasswordUnlocks)
     screen.lock();
     EXPECT_TRUE(screen.locked());
     EXPECT_TRUE(screen.isVisible());
-    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("lblLocked"))->text(), QStringLiteral("计算机已经被锁定，请单击鼠标左键"));
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("lblLocked"))->text(),
+              QStringLiteral("计算机已经被锁定，请单击鼠标左键"));
     // It cannot simply be closed.
     EXPECT_FALSE(screen.close());
 

@@ -1,3 +1,5 @@
+#include "server/shell/ServerMain.h"
+
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/dialogs/FakeDialogs.h"
@@ -7,7 +9,6 @@
 #include "server/members/ClientHistoryFile.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ClientRequestHandler.h"
-#include "server/shell/ServerMain.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
@@ -17,7 +18,6 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
 
 using namespace brenvik;
 
@@ -116,8 +116,8 @@ TEST_F(ServerMainTest, AnnouncingOpensTheNetworkOnceAndSignsEverything)
     ASSERT_TRUE(test::waitUntil([&] { return peer->heardFrom(Counter).size() == 2; }));
     const auto heard = peer->heardFrom(Counter);
     EXPECT_EQ(heard.at(0).lines, (QStringList{Counter, QStringLiteral("B"), QStringLiteral("命令：返回状态")}));
-    EXPECT_EQ(heard.at(1).lines, (QStringList{Counter, QStringLiteral("M"), QStringLiteral("PC01"), QStringLiteral("VarNet"),
-                                              QStringLiteral("x")}));
+    EXPECT_EQ(heard.at(1).lines, (QStringList{Counter, QStringLiteral("M"), QStringLiteral("PC01"),
+                                              QStringLiteral("VarNet"), QStringLiteral("x")}));
     EXPECT_TRUE(heard.at(0).signedByServer);
     EXPECT_TRUE(heard.at(1).signedByServer);
 
@@ -184,7 +184,8 @@ TEST_F(ServerMainTest, ItsOwnNameIsIgnoredEvenWhenAddressedToIt)
 TEST_F(ServerMainTest, RepliesForOthersAreIgnoredAndAnUnknownSenderOnlyGetsARow)
 {
     start();
-    peer->reply(QStringLiteral("PC01"), QStringLiteral("ELSEWHERE"), {QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")});
+    peer->reply(QStringLiteral("PC01"), QStringLiteral("ELSEWHERE"),
+                {QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")});
     settle();
     EXPECT_EQ(computers.count(), 0);
 
@@ -194,9 +195,11 @@ TEST_F(ServerMainTest, RepliesForOthersAreIgnoredAndAnUnknownSenderOnlyGetsARow)
     EXPECT_TRUE(server->PeerList().isEmpty());
 
     peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")});
-    ASSERT_TRUE(test::waitUntil([&] { return computers.find(QStringLiteral("PC01"))->state == ComputerState::Locked; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return computers.find(QStringLiteral("PC01"))->state == ComputerState::Locked; }));
     peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("正常")});
-    ASSERT_TRUE(test::waitUntil([&] { return computers.find(QStringLiteral("PC01"))->state == ComputerState::Normal; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return computers.find(QStringLiteral("PC01"))->state == ComputerState::Normal; }));
 }
 
 TEST_F(ServerMainTest, RepliesGoToTheirWindows)
@@ -208,11 +211,16 @@ TEST_F(ServerMainTest, RepliesGoToTheirWindows)
     QSignalSpy tasks(server.get(), &ServerMain::taskListReceived);
     QSignalSpy front(server.get(), &ServerMain::bringToFront);
 
-    peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：返回系统信息!!"), QStringLiteral("IP地址:127.0.0.1"), QStringLiteral("本机时间:x")});
-    peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("命令：新消息!!"), QString(), QStringLiteral("请来一下")});
-    peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：返回任务列表!!"), QStringLiteral("/usr/bin/a"), QStringLiteral("/usr/bin/b")});
+    peer->reply(
+        QStringLiteral("PC01"), Counter,
+        {QStringLiteral("执行：返回系统信息!!"), QStringLiteral("IP地址:127.0.0.1"), QStringLiteral("本机时间:x")});
+    peer->reply(QStringLiteral("PC01"), Counter,
+                {QStringLiteral("命令：新消息!!"), QString(), QStringLiteral("请来一下")});
+    peer->reply(QStringLiteral("PC01"), Counter,
+                {QStringLiteral("执行：返回任务列表!!"), QStringLiteral("/usr/bin/a"), QStringLiteral("/usr/bin/b")});
     dialogs.answerMessage(Dialogs::Button::Ok);
-    peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：结束指定任务!!"), QStringLiteral("a已经被强制结束。")});
+    peer->reply(QStringLiteral("PC01"), Counter,
+                {QStringLiteral("执行：结束指定任务!!"), QStringLiteral("a已经被强制结束。")});
     peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：什么!!")});
     ASSERT_TRUE(test::waitUntil([&] { return !dialogs.shown().isEmpty(); }));
     settle();
@@ -221,10 +229,11 @@ TEST_F(ServerMainTest, RepliesGoToTheirWindows)
     EXPECT_EQ(information.at(0).at(1).toString(), QStringLiteral("IP地址:127.0.0.1\n本机时间:x"));
     EXPECT_EQ(sound.played(), QStringList{dir.filePath(QStringLiteral("MsgSound.wav"))});
     ASSERT_EQ(inbox.size(), 1);
-    EXPECT_EQ(inbox.at(0).at(0).toString(), QStringLiteral("发件人：PC01    发送时间：2026-06-01 09:00:00\n")
-                                                + QString(44, u'-') + QStringLiteral("\n\n请来一下"));
+    EXPECT_EQ(inbox.at(0).at(0).toString(), QStringLiteral("发件人：PC01    发送时间：2026-06-01 09:00:00\n") +
+                                                QString(44, u'-') + QStringLiteral("\n\n请来一下"));
     ASSERT_EQ(tasks.size(), 1);
-    EXPECT_EQ(tasks.at(0).at(1).toStringList(), (QStringList{QStringLiteral("/usr/bin/a"), QStringLiteral("/usr/bin/b")}));
+    EXPECT_EQ(tasks.at(0).at(1).toStringList(),
+              (QStringList{QStringLiteral("/usr/bin/a"), QStringLiteral("/usr/bin/b")}));
     EXPECT_EQ(front.size(), 3);
     const auto box = dialogs.lastShown();
     EXPECT_EQ(box->text, QStringLiteral("a已经被强制结束。"));
@@ -239,14 +248,10 @@ TEST_F(ServerMainTest, BillingAndMemberRequestsGoToTheHandlerTrimmed)
     server->setRequestHandler(&handler);
     start();
     const QStringList bodies = {
-        QStringLiteral("  down \r\n"),
-        QStringLiteral("cton"),
-        QStringLiteral("??"),
-        QStringLiteral("up1A123~pw 1"),
-        QStringLiteral("up3B9~"),
-        QStringLiteral("up2nocard"),
-        QStringLiteral("up"),
-        QStringLiteral("cpas old one ~new"),
+        QStringLiteral("  down \r\n"), QStringLiteral("cton"),
+        QStringLiteral("??"),          QStringLiteral("up1A123~pw 1"),
+        QStringLiteral("up3B9~"),      QStringLiteral("up2nocard"),
+        QStringLiteral("up"),          QStringLiteral("cpas old one ~new"),
         QStringLiteral("downtown"), // not a request
     };
     for (const QString& body : bodies) {
@@ -314,8 +319,10 @@ TEST_F(ServerMainTest, AStartingClientLearnsItsSession)
         QString mode; // empty: no answer
     };
     const Case cases[] = {
-        {QStringLiteral("上网"), QStringLiteral("net")},      {QStringLiteral("普通"), QStringLiteral("game")},
-        {QStringLiteral("无限制"), QStringLiteral("nolim")}, {QStringLiteral("通宵"), QStringLiteral("nolim")},
+        {QStringLiteral("上网"), QStringLiteral("net")},
+        {QStringLiteral("普通"), QStringLiteral("game")},
+        {QStringLiteral("无限制"), QStringLiteral("nolim")},
+        {QStringLiteral("通宵"), QStringLiteral("nolim")},
         {QStringLiteral("别的"), QString()},
     };
     int n = 0;
@@ -338,7 +345,8 @@ TEST_F(ServerMainTest, AStartingClientLearnsItsSession)
             EXPECT_TRUE(commands.isEmpty());
         } else {
             ASSERT_EQ(commands.size(), 1) << c.sessionType.toStdString();
-            EXPECT_EQ(commands.first(), (QStringList{QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), c.mode}));
+            EXPECT_EQ(commands.first(),
+                      (QStringList{QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), c.mode}));
         }
     }
     EXPECT_TRUE(commandsTo(QStringLiteral("IDLE")).isEmpty());
@@ -414,8 +422,8 @@ TEST_F(ServerMainTest, UnsealedAndReplayedDatagramsAreNotActedOn)
     EXPECT_TRUE(server->PeerList().isEmpty());
     EXPECT_EQ(server->link().dropped(SealedLink::Drop::Format), 1u);
 
-    const QByteArray sealed = peer->sealer().seal(AnsiText::encode(
-        Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("上机记录一次"))));
+    const QByteArray sealed = peer->sealer().seal(
+        AnsiText::encode(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("上机记录一次"))));
     peer->sendRaw(sealed);
     peer->sendRaw(sealed);
     const ClientHistoryFile history(dir.filePath(QStringLiteral("History.net")));
@@ -435,8 +443,10 @@ TEST_F(ServerMainTest, ANetworkThatCannotOpenIsReportedOnce)
     EXPECT_TRUE(server->opened());
     EXPECT_FALSE(server->IPX1().isOpen());
     ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown().first().text,
-              QStringLiteral("初始化IPX协议出错,请确认您的网络中是否安装了 IPX/SPX 兼容协议, 具体出错信息为:指定的地址已经在使用中了"));
+    EXPECT_EQ(
+        dialogs.shown().first().text,
+        QStringLiteral(
+            "初始化IPX协议出错,请确认您的网络中是否安装了 IPX/SPX 兼容协议, 具体出错信息为:指定的地址已经在使用中了"));
     EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("网络协议错误"));
     EXPECT_EQ(dialogs.shown().first().icon, Dialogs::Icon::Error);
     // Later announcements do not try again.

@@ -1,10 +1,11 @@
+#include "server/shell/ServerSettings.h"
+
 #include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
 #include "server/shell/RateTable.h"
-#include "server/shell/ServerSettings.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,8 @@ TEST(ServerSettings, SavedSettingsReadBackAndPasswordsAreHashes)
     s.freeTime1 = QTime(22, 0);
     s.freeTime2 = QTime(6, 0);
     s.cafeName = QStringLiteral("星空网吧");
-    s.rates = RateTable::fromRows({8, 20, {row("3", "2", "2", "1"), row("3", "2.5", "2", "1"), row("4", "3", "3", "2")}});
+    s.rates =
+        RateTable::fromRows({8, 20, {row("3", "2", "2", "1"), row("3", "2.5", "2", "1"), row("4", "3", "3", "2")}});
     s.settleFromCard = true;
     s.minimumMinutes = 15;
     s.roundingUnit = yuan("0.1");

@@ -1,5 +1,7 @@
 // Server as a whole, started the way the program starts it: the log-on, the
 // rights on the main window, the main bar's commands and leaving Server.
+#include "server/ui/ServerShell.h"
+
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/DataFolder.h"
@@ -17,12 +19,11 @@
 #include "common/platform/FakeLauncher.h"
 #include "common/platform/FakeSessionProgram.h"
 #include "common/platform/FakeSoundPlayer.h"
+#include "server/billing/TimeFee.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/shell/OperatorList.h"
-#include "server/billing/TimeFee.h"
 #include "server/ui/ServerLockScreen.h"
-#include "server/ui/ServerShell.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmServerMain.h"
 #include "tests/support/ModalDriver.h"
@@ -45,7 +46,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace brenvik;
@@ -82,7 +82,9 @@ protected:
         registry.reset(); // the shell reads the file itself
         return std::make_unique<ServerShell>(
             ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataErrors,
-                                  [] { return QStringLiteral("192.168.1.20"); }},
+                                  [] {
+                                      return QStringLiteral("192.168.1.20");
+                                  }},
             ServerShell::Options{folder, QStringLiteral("/opt/brenvik/brenvik-server"), backupProgram,
                                  QStringLiteral("COUNTER"), false, false});
     }
@@ -262,8 +264,9 @@ TEST_F(ServerShellTest, StartUpEntriesRunByTheirFirstLetter)
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerShell::Start::Running);
     EXPECT_EQ(launcher.requests(),
-              (QList<FakeLauncher::Request>{{FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/readme.txt")},
-                                            {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("xclock -digital")}}));
+              (QList<FakeLauncher::Request>{
+                  {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/readme.txt")},
+                  {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("xclock -digital")}}));
     EXPECT_EQ(shell->mainBar().startupEntries().loadedLibraries(), 0);
 }
 
@@ -277,13 +280,16 @@ TEST_F(ServerShellTest, TheSettingsPasswordGuardsTheSettingsAndBothOutcomesAreLo
 
     dialogs.answerText(QStringLiteral("wrong"));
     EXPECT_FALSE(bar.N5Click());
-    EXPECT_EQ(dialogs.shownTexts(), (QStringList{QStringLiteral("请输入进入设置程序密码:"), QStringLiteral("密码错误.")}));
+    EXPECT_EQ(dialogs.shownTexts(),
+              (QStringList{QStringLiteral("请输入进入设置程序密码:"), QStringLiteral("密码错误.")}));
     EXPECT_TRUE(events().isEmpty());
 
     dialogs.clear();
     dialogs.answerText(QStringLiteral("set"));
     {
-        test::ModalDriver driver({[](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }});
+        test::ModalDriver driver({[](QWidget* modal) {
+            static_cast<QDialog*>(modal)->reject();
+        }});
         EXPECT_FALSE(bar.N5Click());
         EXPECT_TRUE(driver.finished());
     }
@@ -324,8 +330,9 @@ TEST_F(ServerShellTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)
     EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
     ASSERT_FALSE(launcher.requests().isEmpty());
     EXPECT_TRUE(launcher.requests().last().text.contains(QStringLiteral("--data-dir")));
-    EXPECT_EQ(Registry(DataFolder::registryFile(folder)).readInteger(RegistryKeys::server(), QStringLiteral("LastDate"), 0),
-              today);
+    EXPECT_EQ(
+        Registry(DataFolder::registryFile(folder)).readInteger(RegistryKeys::server(), QStringLiteral("LastDate"), 0),
+        today);
     EXPECT_EQ(events(), QStringList{QStringLiteral("服务端正常退出/")});
     // No session runs: the older state file goes.
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("CompStat.VS"))));

@@ -1,5 +1,6 @@
-#include "common/dialogs/FakeDialogs.h"
 #include "server/ui/TfrmLogin.h"
+
+#include "common/dialogs/FakeDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

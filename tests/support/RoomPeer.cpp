@@ -19,14 +19,13 @@ RoomPeer::RoomPeer(const RoomKeys& keys, const Clock& clock, quint16 port)
         // An observer: everything sealed with the room key, as it is.
         Seal::Header header;
         QByteArray plaintext;
-        if (Seal::open(m_keys, reinterpret_cast<const unsigned char*>(buffer), length, header, plaintext)
-            != Seal::Status::Ok) {
+        if (Seal::open(m_keys, reinterpret_cast<const unsigned char*>(buffer), length, header, plaintext) !=
+            Seal::Status::Ok) {
             return;
         }
         Heard heard;
         heard.lines = Envelope::splitLines(AnsiText::decode(plaintext));
-        heard.signedByServer =
-            Seal::verifySignature(m_keys, reinterpret_cast<const unsigned char*>(buffer), length);
+        heard.signedByServer = Seal::verifySignature(m_keys, reinterpret_cast<const unsigned char*>(buffer), length);
         m_heard.append(heard);
     };
     m_ipx.Open();

@@ -56,12 +56,8 @@ OdbcErrorDialog::OdbcErrorDialog(const EDataSourceError& error, QWidget* parent)
     layout->addLayout(message, 1);
     layout->addLayout(buttons);
 
-    connect(m_btnBack, &QPushButton::clicked, this, [this] {
-        showDiagnostic(m_current - 1);
-    });
-    connect(m_btnNext, &QPushButton::clicked, this, [this] {
-        showDiagnostic(m_current + 1);
-    });
+    connect(m_btnBack, &QPushButton::clicked, this, [this] { showDiagnostic(m_current - 1); });
+    connect(m_btnNext, &QPushButton::clicked, this, [this] { showDiagnostic(m_current + 1); });
     connect(m_btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
     showDiagnostic(0);

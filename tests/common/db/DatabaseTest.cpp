@@ -1,6 +1,7 @@
+#include "common/db/Database.h"
+
 #include "common/Clock.h"
 #include "common/Registry.h"
-#include "common/db/Database.h"
 #include "common/db/EDataSourceError.h"
 #include "common/db/EventLog.h"
 #include "common/db/Schema.h"
@@ -11,10 +12,9 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 
 using namespace brenvik;
 
@@ -47,8 +47,9 @@ protected:
                        const QString& card = QString())
     {
         Query& q = db->query();
-        q.setText(QStringLiteral("INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
-                                 "VALUES(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j)"));
+        q.setText(QStringLiteral(
+            "INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
+            "VALUES(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j)"));
         q.bindDateTime(QStringLiteral(":a"), start);
         q.bindDateTime(QStringLiteral(":b"), end);
         q.bindMoney(QStringLiteral(":c"), due);
@@ -65,8 +66,9 @@ protected:
     void addCard(const QString& card, Money remain)
     {
         Query& q = db->query();
-        q.setText(QStringLiteral("INSERT INTO userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,zhekou,jishi,vail,jingban) "
-                                 "VALUES(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j,:a1)"));
+        q.setText(QStringLiteral(
+            "INSERT INTO userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,zhekou,jishi,vail,jingban) "
+            "VALUES(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j,:a1)"));
         q.bindText(QStringLiteral(":a"), QStringLiteral("李四"));
         q.bindDateTime(QStringLiteral(":b"), QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
         q.bindText(QStringLiteral(":c"), card);
@@ -110,8 +112,12 @@ std::string sourceName(const ::testing::TestParamInfo<const char*>& info)
 
 TEST_P(DatabaseTest, MoneyRoundTripsExactly)
 {
-    const Money amounts[] = {Money::fromCount(1), *Money::parse(QStringLiteral("6.5")), Money::fromYuan(-5),
-                             *Money::parse(QStringLiteral("99999999999.9999")), Money(), *Money::parse(QStringLiteral("0.3"))};
+    const Money amounts[] = {Money::fromCount(1),
+                             *Money::parse(QStringLiteral("6.5")),
+                             Money::fromYuan(-5),
+                             *Money::parse(QStringLiteral("99999999999.9999")),
+                             Money(),
+                             *Money::parse(QStringLiteral("0.3"))};
     for (const Money amount : amounts) {
         Query& q = db->query();
         q.setText(QStringLiteral("INSERT INTO Sales(Time1,jingban,huowu,danjia,shuliang) VALUES(:a,:b,:c,:d,:e)"));
@@ -128,7 +134,8 @@ TEST_P(DatabaseTest, MoneyRoundTripsExactly)
     EXPECT_EQ(q.recordCount(), 6);
     int seen = 0;
     for (; !q.atEnd(); q.next(), ++seen) {
-        EXPECT_EQ(q.asMoney(QStringLiteral("danjia")).toString(), q.asText(QStringLiteral("huowu"))) << source.label.toStdString();
+        EXPECT_EQ(q.asMoney(QStringLiteral("danjia")).toString(), q.asText(QStringLiteral("huowu")))
+            << source.label.toStdString();
         EXPECT_EQ(q.asText(QStringLiteral("danjia")), q.asText(QStringLiteral("huowu")));
         EXPECT_EQ(q.asText(QStringLiteral("shuliang")), QStringLiteral("1.5"));
     }
@@ -142,9 +149,12 @@ TEST_P(DatabaseTest, MoneyRoundTripsExactly)
 TEST_P(DatabaseTest, PeriodsAreInclusiveAndCrossMidnight)
 {
     const QDate day(2026, 6, 1);
-    insertSession(QDateTime(day.addDays(-1), QTime(23, 30)), QDateTime(day, QTime(0, 0, 0)), Money::fromYuan(2), Money::fromYuan(2), QStringLiteral("PC01"));
-    insertSession(QDateTime(day, QTime(22, 0)), QDateTime(day, QTime(23, 59, 59, 500)), Money::fromYuan(4), Money::fromYuan(4), QStringLiteral("PC02"));
-    insertSession(QDateTime(day, QTime(23, 0)), QDateTime(day.addDays(1), QTime(0, 30)), Money::fromYuan(8), Money::fromYuan(8), QStringLiteral("PC03"));
+    insertSession(QDateTime(day.addDays(-1), QTime(23, 30)), QDateTime(day, QTime(0, 0, 0)), Money::fromYuan(2),
+                  Money::fromYuan(2), QStringLiteral("PC01"));
+    insertSession(QDateTime(day, QTime(22, 0)), QDateTime(day, QTime(23, 59, 59, 500)), Money::fromYuan(4),
+                  Money::fromYuan(4), QStringLiteral("PC02"));
+    insertSession(QDateTime(day, QTime(23, 0)), QDateTime(day.addDays(1), QTime(0, 30)), Money::fromYuan(8),
+                  Money::fromYuan(8), QStringLiteral("PC03"));
 
     const auto [start, end] = ValueBinding::period(day, QTime(0, 0), day, QTime(23, 59, 59));
     Query& q = db->query();
@@ -277,7 +287,8 @@ TEST_P(DatabaseTest, TheEventLogGetsOneRowPerEvent)
 {
     TestClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 30, 15)));
     WriteEventLog(*db, QStringLiteral("张三"), clock, QStringLiteral("用户登陆"), QStringLiteral("成功"), Money());
-    WriteEventLog(*db, QStringLiteral("张三"), clock, QStringLiteral("会员充值"), QStringLiteral("8001"), *Money::parse(QStringLiteral("50.5")));
+    WriteEventLog(*db, QStringLiteral("张三"), clock, QStringLiteral("会员充值"), QStringLiteral("8001"),
+                  *Money::parse(QStringLiteral("50.5")));
     Query& q = db->query();
     q.setText(QStringLiteral("SELECT event, jingban, shijian, jine, beizhu FROM eveLog ORDER BY jine"));
     q.open();
@@ -358,7 +369,8 @@ TEST(DataSourceSettings, StoredScrambledAndReadBack)
     changed.password = QStringLiteral("s3cret'");
     ASSERT_TRUE(changed.save(registry, TestClock()));
     EXPECT_FALSE(QString::fromUtf8(dir.read(QStringLiteral("registry.ini"))).contains(QStringLiteral("s3cret")));
-    const DataSourceSettings loaded = DataSourceSettings::load(Registry(dir.filePath(QStringLiteral("registry.ini"))), dir.path());
+    const DataSourceSettings loaded =
+        DataSourceSettings::load(Registry(dir.filePath(QStringLiteral("registry.ini"))), dir.path());
     EXPECT_EQ(loaded.engine, DataSourceSettings::Engine::PostgreSQL);
     EXPECT_EQ(loaded.password, QStringLiteral("s3cret'"));
     EXPECT_EQ(loaded.odbcPassword, QStringLiteral("kerny"));
@@ -376,10 +388,11 @@ TEST(DataSourceSettings, ReadsALibpqConnectionString)
         QString password;
     };
     const Case cases[] = {
-        {QStringLiteral("host=10.0.0.5  port = 6543 user=cafe dbname='my db' password='it\\'s'"), QStringLiteral("10.0.0.5"),
-         6543, QStringLiteral("cafe"), QStringLiteral("my db"), QStringLiteral("it's")},
+        {QStringLiteral("host=10.0.0.5  port = 6543 user=cafe dbname='my db' password='it\\'s'"),
+         QStringLiteral("10.0.0.5"), 6543, QStringLiteral("cafe"), QStringLiteral("my db"), QStringLiteral("it's")},
         {QStringLiteral("host=127.0.0.1 port=5433  user=brenvik dbname='brenvik test' password=a\\ b"),
-         QStringLiteral("127.0.0.1"), 5433, QStringLiteral("brenvik"), QStringLiteral("brenvik test"), QStringLiteral("a b")},
+         QStringLiteral("127.0.0.1"), 5433, QStringLiteral("brenvik"), QStringLiteral("brenvik test"),
+         QStringLiteral("a b")},
     };
     for (const Case& c : cases) {
         const DataSourceSettings settings = DataSourceSettings::fromConnectionString(c.text);

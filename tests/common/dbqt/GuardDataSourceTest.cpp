@@ -1,11 +1,9 @@
 // The application-wide handler: a data-source error that no code catches is
 // reported once and the operation abandoned; nothing else is reported.
 #include "common/db/DataSourceErrorReporter.h"
-
 #include "common/db/FakeDataSourceErrorReporter.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace brenvik {
@@ -39,7 +37,9 @@ TEST(GuardDataSource, WorkWithoutErrorsReportsNothing)
         std::function<void(DataSourceErrorReporter&)> work;
     };
     const Case cases[] = {
-        {"nothing to do", [](DataSourceErrorReporter&) {}},
+        {"nothing to do",
+         [](DataSourceErrorReporter&) {
+         }},
         // The code catches its own error: nothing reaches the handler.
         {"an error caught inside",
          [](DataSourceErrorReporter&) {

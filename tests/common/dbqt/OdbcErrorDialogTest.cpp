@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -93,12 +92,9 @@ TEST(OdbcErrorDialog, BackAndNextWalkTheDiagnosticsAndStopAtTheEnds)
     };
     // Clicks on a disabled button change nothing.
     const Step steps[] = {
-        {"btnBack", {threeDiagnostics[0], false, true}},
-        {"btnNext", {threeDiagnostics[1], true, true}},
-        {"btnNext", {threeDiagnostics[2], true, false}},
-        {"btnNext", {threeDiagnostics[2], true, false}},
-        {"btnBack", {threeDiagnostics[1], true, true}},
-        {"btnBack", {threeDiagnostics[0], false, true}},
+        {"btnBack", {threeDiagnostics[0], false, true}}, {"btnNext", {threeDiagnostics[1], true, true}},
+        {"btnNext", {threeDiagnostics[2], true, false}}, {"btnNext", {threeDiagnostics[2], true, false}},
+        {"btnBack", {threeDiagnostics[1], true, true}},  {"btnBack", {threeDiagnostics[0], false, true}},
         {"btnNext", {threeDiagnostics[1], true, true}},
     };
     for (const Step& step : steps) {

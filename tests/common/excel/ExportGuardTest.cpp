@@ -6,9 +6,8 @@
 #include "common/excel/EExcelError.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace brenvik {
@@ -22,8 +21,14 @@ TEST(ExportGuard, AnExcelErrorShowsTheExportMessageAndAbandonsTheExport)
         std::function<void()> fail;
     };
     const Case cases[] = {
-        {"at the first step", [] { throw EExcelError(QStringLiteral("无法保存工作簿")); }},
-        {"with an empty message", [] { throw EExcelError(QString()); }},
+        {"at the first step",
+         [] {
+             throw EExcelError(QStringLiteral("无法保存工作簿"));
+         }},
+        {"with an empty message",
+         [] {
+             throw EExcelError(QString());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,13 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace brenvik {
 namespace {
@@ -359,11 +357,9 @@ TEST_F(TOLEExcelTest, ErrorsAfterAStartAreRaised)
         {"column 0", [](TOLEExcel& excel, const test::TempDir&) { excel.setCell(0, 1, QStringLiteral("x")); }, false},
         {"row 0", [](TOLEExcel& excel, const test::TempDir&) { excel.setCell(1, 0, QStringLiteral("x")); }, false},
         {"column past the sheet",
-         [](TOLEExcel& excel, const test::TempDir&) { excel.setCell(16385, 1, QStringLiteral("x")); },
-         false},
+         [](TOLEExcel& excel, const test::TempDir&) { excel.setCell(16385, 1, QStringLiteral("x")); }, false},
         {"row past the sheet",
-         [](TOLEExcel& excel, const test::TempDir&) { excel.setCell(1, 1048577, QStringLiteral("x")); },
-         false},
+         [](TOLEExcel& excel, const test::TempDir&) { excel.setCell(1, 1048577, QStringLiteral("x")); }, false},
         {"exports folder gone before saving",
          [](TOLEExcel& excel, const test::TempDir& dir) {
              QDir(dir.filePath(QStringLiteral("exports"))).removeRecursively();

@@ -1,5 +1,6 @@
-#include "common/AnsiText.h"
 #include "common/net/Envelope.h"
+
+#include "common/AnsiText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST(Envelope, BuildsBothKinds)
 {
     EXPECT_EQ(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("StartNow")),
               QStringLiteral("PC01\r\nB\r\nStartNow"));
-    const QString body = Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), QStringLiteral("net")});
+    const QString body =
+        Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), QStringLiteral("net")});
     EXPECT_EQ(body, QStringLiteral("VarNet\r\n命令：上机了\r\nnet\r\n"));
     EXPECT_EQ(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC01"), body),
               QStringLiteral("服务器\r\nM\r\nPC01\r\nVarNet\r\n命令：上机了\r\nnet\r\n"));

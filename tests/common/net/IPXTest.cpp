@@ -1,4 +1,5 @@
 #include "common/net/IPX.h"
+
 #include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/Wait.h"
@@ -7,9 +8,8 @@
 #include <QHostAddress>
 #include <QVariant>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -300,7 +300,9 @@ TEST(IPXSocket, ABurstOfAThousandRepliesIsNotLost)
         ASSERT_TRUE(sender.SendBuffer(reply.constData(), static_cast<int>(reply.size())));
     }
     int count = 0;
-    receiver.OnReceiveData = [&count](IPX*, const char*, int, const TSockAddrIPX&, int) { ++count; };
+    receiver.OnReceiveData = [&count](IPX*, const char*, int, const TSockAddrIPX&, int) {
+        ++count;
+    };
     // The sender hears its own broadcasts too; only the receiver is counted.
     EXPECT_TRUE(test::waitUntil([&] { return count == 1000; }));
     test::pump(20);

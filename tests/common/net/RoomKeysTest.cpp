@@ -1,11 +1,11 @@
 #include "common/net/RoomKeys.h"
+
 #include "tests/support/TempDir.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace brenvik;
@@ -17,7 +17,8 @@ TEST(RoomKeys, ServerKeysAreCreatedOnceAndKeptPrivate)
     ASSERT_TRUE(first.keys) << first.error.toStdString();
     EXPECT_TRUE(first.keys->canSign());
     const QString path = dir.filePath(RoomKeys::fileName());
-    struct stat status{};
+    struct stat status
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     const QByteArray content = dir.read(RoomKeys::fileName());
@@ -69,8 +70,8 @@ TEST(RoomKeys, BrokenFilesAreRefusedAndNeverReplaced)
         QByteArray(),
         "room\n",
         "room !!notbase64!!\nserver " + lines.at(2).mid(7) + "\n",
-        "room AAAA\nserver AAAA\n",                         // wrong lengths
-        lines.at(0) + "\n",                                   // no public key at all
+        "room AAAA\nserver AAAA\n", // wrong lengths
+        lines.at(0) + "\n",         // no public key at all
         QByteArray(5000, 'a'),
     };
     for (const QByteArray& text : broken) {

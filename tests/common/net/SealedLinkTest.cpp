@@ -1,18 +1,17 @@
+#include "common/net/SealedLink.h"
+
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/net/Envelope.h"
 #include "common/net/ReplayCache.h"
 #include "common/net/Seal.h"
-#include "common/net/SealedLink.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sodium.h>
-
 #include <limits>
+#include <sodium.h>
 #include <vector>
 
 using namespace brenvik;
@@ -29,8 +28,9 @@ QByteArray bytesOf(const QString& envelope)
 
 QByteArray serverCommand()
 {
-    return bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC01"),
-                                           Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})));
+    return bytesOf(
+        Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC01"),
+                                Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")})));
 }
 
 QByteArray clientRequest()
@@ -94,7 +94,8 @@ protected:
     // A client link that has learnt Server's time from `server`.
     void synchronize(SealedLink& client, SealedLink& server)
     {
-        const QByteArray ask = client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), client.newTimeRequestBody())));
+        const QByteArray ask =
+            client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), client.newTimeRequestBody())));
         SealedLink::Received request;
         ASSERT_EQ(openWith(server, ask, request), Result::TimeRequest);
         const QByteArray answer = server.seal(bytesOf(Envelope::addressedText(
@@ -224,9 +225,9 @@ TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
     const Case cases[] = {
         {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("StartNow")), true},
         {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("EndNow")), true},
-        {Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
-                                 Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：新消息!!"),
-                                                      QStringLiteral("你好")})),
+        {Envelope::addressedText(
+             QStringLiteral("PC02"), QStringLiteral("PC01"),
+             Envelope::joinLines({QStringLiteral("VarNet"), QStringLiteral("命令：新消息!!"), QStringLiteral("你好")})),
          true},
         // Everything else needs Server's signature.
         {Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
@@ -246,7 +247,8 @@ TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
         }
     }
     // A signature by anybody but the enrolled Server is refused.
-    const QByteArray forged = handBuilt(RoomKeys::generate(), serverCommand(), serverClock.now().toMSecsSinceEpoch(), true);
+    const QByteArray forged =
+        handBuilt(RoomKeys::generate(), serverCommand(), serverClock.now().toMSecsSinceEpoch(), true);
     SealedLink::Received received;
     EXPECT_EQ(openWith(client, forged, received), Result::Dropped);
 }
@@ -278,7 +280,8 @@ TEST_F(SealedLinkTest, TheTimeWindowIsTwoMinutesEachWay)
         clock.advanceMinutes(10);
         const qint64 now = clock.now().toMSecsSinceEpoch();
         SealedLink::Received received;
-        const Result result = openWith(server, handBuilt(clientKeys, clientRequest(), now + c.offsetMs, false), received);
+        const Result result =
+            openWith(server, handBuilt(clientKeys, clientRequest(), now + c.offsetMs, false), received);
         EXPECT_EQ(result == Result::Deliver, c.accepted) << c.offsetMs;
         if (!c.accepted) {
             EXPECT_EQ(received.drop, Drop::Time);
@@ -368,7 +371,8 @@ TEST_F(SealedLinkTest, ServerAnswersAFewTimeRequestsPerSecondAndComputer)
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     const auto ask = [&](const QString& name) {
         SealedLink::Received received;
-        return openWith(server, client.seal(bytesOf(Envelope::broadcastText(name, client.newTimeRequestBody()))), received);
+        return openWith(server, client.seal(bytesOf(Envelope::broadcastText(name, client.newTimeRequestBody()))),
+                        received);
     };
     for (int i = 0; i < SealedLink::TimeAnswersPerSecond; ++i) {
         EXPECT_EQ(ask(QStringLiteral("PC01")), Result::TimeRequest);
@@ -442,26 +446,37 @@ TEST_F(SealedLinkTest, AClientCountsOnlyRefusalsOfWhatWasMeantForIt)
     SealedLink::Received received;
 
     // Other clients' requests and replies: passed over, not counted.
-    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("up1A~b")))), received),
-              Result::Dropped);
-    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("服务器"),
-                                                                                 QStringLiteral("VarNet\r\n执行：返回状态!!\r\n锁定\r\n")))),
+    EXPECT_EQ(
+        openWith(client,
+                 otherClient.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("up1A~b")))),
+                 received),
+        Result::Dropped);
+    EXPECT_EQ(openWith(client,
+                       otherClient.seal(
+                           bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("服务器"),
+                                                           QStringLiteral("VarNet\r\n执行：返回状态!!\r\n锁定\r\n")))),
                        received),
               Result::Dropped);
     // Server's commands to other computers: not even checked.
-    EXPECT_EQ(openWith(client, server.seal(bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC03"),
-                                                                            QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
+    EXPECT_EQ(openWith(client,
+                       server.seal(bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC03"),
+                                                                   QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
                        received),
               Result::Dropped);
     EXPECT_EQ(client.droppedTotal(), 0u);
 
     // An unsigned command or question meant for this client is a refusal.
-    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态")))), received),
-              Result::Dropped);
-    EXPECT_EQ(openWith(client, otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
-                                                                                 QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
+    EXPECT_EQ(openWith(client,
+                       otherClient.seal(
+                           bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态")))),
                        received),
               Result::Dropped);
+    EXPECT_EQ(
+        openWith(client,
+                 otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
+                                                                  QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
+                 received),
+        Result::Dropped);
     EXPECT_EQ(client.dropped(Drop::Unsigned), 2u);
 }
 
@@ -482,8 +497,9 @@ TEST_F(SealedLinkTest, AFullReplayCacheRaisesTheFloorOnlyByTrustedStamps)
     const qint64 now = serverClock.now().toMSecsSinceEpoch();
     SealedLink::Received received;
     // A time request stamped ten years ahead by a client with a wrong clock.
-    const QByteArray ask = handBuilt(clientKeys, bytesOf(Envelope::broadcastText(QStringLiteral("PC09"), client.newTimeRequestBody())),
-                                     now + qint64{10} * 365 * 24 * 3600 * 1000, false);
+    const QByteArray ask =
+        handBuilt(clientKeys, bytesOf(Envelope::broadcastText(QStringLiteral("PC09"), client.newTimeRequestBody())),
+                  now + qint64{10} * 365 * 24 * 3600 * 1000, false);
     ASSERT_EQ(openWith(server, ask, received), Result::TimeRequest);
 
     std::vector<QByteArray> accepted;
