@@ -29,3 +29,31 @@ function(brenvik_target_defaults target)
         target_link_options(${target} PRIVATE -fsanitize=${BRENVIK_SANITIZE})
     endif()
 endfunction()
+
+# A GoogleTest program run by CTest on the offscreen platform, sending only to
+# loopback:
+#
+#   brenvik_add_test(<name> SOURCES <files…> LIBRARIES <targets…>
+#                    [PROGRAMS <VAR=target>…] [RESOURCE_LOCK <name>])
+#
+# Every test links the test support (main, temporary folders, fakes). Each
+# PROGRAMS entry defines VAR as the path of that program's file and builds the
+# program before the test.
+function(brenvik_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "RESOURCE_LOCK" "SOURCES;LIBRARIES;PROGRAMS")
+    add_executable(${name} ${ARG_SOURCES})
+    brenvik_target_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} brenvik_testsupport)
+    foreach(program IN LISTS ARG_PROGRAMS)
+        string(REPLACE "=" ";" parts "${program}")
+        list(GET parts 0 variable)
+        list(GET parts 1 target)
+        target_compile_definitions(${name} PRIVATE ${variable}="$<TARGET_FILE:${target}>")
+        add_dependencies(${name} ${target})
+    endforeach()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRENVIK_BROADCAST=127.255.255.255")
+    if(ARG_RESOURCE_LOCK)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+endfunction()

@@ -17,17 +17,17 @@
 
 #include "client/ClientMessenger.h"
 #include "common/Clock.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "common/net/ESocketError.h"
 #include "common/net/Envelope.h"
 #include "common/net/RoomKeys.h"
-#include "common/platform/FakeHostName.h"
-#include "common/platform/FakeSoundPlayer.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "fuzz/FuzzSupport.h"
 #include "server/members/ClientHistoryFile.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -25,7 +25,7 @@
 #include "common/platform/LinuxSoundPlayer.h"
 #include "common/platform/ProcessCommandRunner.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/ClientRequestHandler.h"
+#include "server/room/ClientRequestHandler.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/ServerShell.h"
 #include "server/ui/TfrmComputerManager.h"

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "common/Clock.h"
-#include "common/dialogs/FakeDialogs.h"
-#include "common/platform/FakeHostName.h"
-#include "common/platform/FakeSoundPlayer.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
 

@@ -7,7 +7,6 @@ add_library(brenvik_data STATIC
     ${_db}/DataSourceErrorReporter.h
     ${_db}/EDataSourceError.cpp ${_db}/EDataSourceError.h
     ${_db}/EventLog.cpp ${_db}/EventLog.h
-    ${_db}/FakeDataSourceErrorReporter.cpp ${_db}/FakeDataSourceErrorReporter.h
     ${_db}/Query.cpp ${_db}/Query.h
     ${_db}/Schema.cpp ${_db}/Schema.h
     ${_db}/ValueBinding.cpp ${_db}/ValueBinding.h

@@ -1,11 +1,9 @@
 # Sources of the dialogs service (see Dialogs.h).
-# The interface and the fake go into brenvik_common (Qt Core only); the real
+# The interface goes into brenvik_common (Qt Core only); the real
 # windows live in brenvik_dialogs_qt so that only programs with a GUI pull in
 # Qt Widgets.
 target_sources(brenvik_common PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Dialogs.h
-    ${CMAKE_CURRENT_LIST_DIR}/FakeDialogs.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FakeDialogs.h
 )
 
 add_library(brenvik_dialogs_qt STATIC

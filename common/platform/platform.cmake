@@ -1,5 +1,5 @@
 # Sources of the operating-system services (see the headers in this folder).
-# Interfaces, fakes and the Linux implementations that need Qt Core only go
+# Interfaces and the Linux implementations that need Qt Core only go
 # into brenvik_common; those that need Qt Gui or Multimedia go into
 # brenvik_platform_gui.
 set(_platform "${CMAKE_CURRENT_LIST_DIR}")
@@ -9,39 +9,27 @@ target_sources(brenvik_common PRIVATE
     ${_platform}/PlatformResult.h
     ${_platform}/CommandRunner.cpp ${_platform}/CommandRunner.h
     ${_platform}/ProcessCommandRunner.cpp ${_platform}/ProcessCommandRunner.h
-    ${_platform}/FakeCommandRunner.cpp ${_platform}/FakeCommandRunner.h
     ${_platform}/Power.cpp ${_platform}/Power.h
     ${_platform}/LinuxPower.cpp ${_platform}/LinuxPower.h
-    ${_platform}/FakePower.cpp ${_platform}/FakePower.h
     ${_platform}/SystemTime.h
     ${_platform}/LinuxSystemTime.cpp ${_platform}/LinuxSystemTime.h
-    ${_platform}/FakeSystemTime.cpp ${_platform}/FakeSystemTime.h
     ${_platform}/HostName.h
     ${_platform}/LinuxHostName.cpp ${_platform}/LinuxHostName.h
-    ${_platform}/FakeHostName.cpp ${_platform}/FakeHostName.h
     ${_platform}/Volume.cpp ${_platform}/Volume.h
     ${_platform}/LinuxVolume.cpp ${_platform}/LinuxVolume.h
-    ${_platform}/FakeVolume.cpp ${_platform}/FakeVolume.h
     ${_platform}/ProcessList.cpp ${_platform}/ProcessList.h
     ${_platform}/LinuxProcessList.cpp ${_platform}/LinuxProcessList.h
-    ${_platform}/FakeProcessList.cpp ${_platform}/FakeProcessList.h
     ${_platform}/Launcher.h
-    ${_platform}/FakeLauncher.cpp ${_platform}/FakeLauncher.h
     ${_platform}/SoundPlayer.h
-    ${_platform}/FakeSoundPlayer.cpp ${_platform}/FakeSoundPlayer.h
     ${_platform}/DeviceChannel.cpp ${_platform}/DeviceChannel.h
     ${_platform}/NetworkShare.h
     ${_platform}/LinuxNetworkShare.cpp ${_platform}/LinuxNetworkShare.h
-    ${_platform}/FakeNetworkShare.cpp ${_platform}/FakeNetworkShare.h
     ${_platform}/Autostart.h
     ${_platform}/LinuxAutostart.cpp ${_platform}/LinuxAutostart.h
-    ${_platform}/FakeAutostart.cpp ${_platform}/FakeAutostart.h
     ${_platform}/SystemFigures.cpp ${_platform}/SystemFigures.h
     ${_platform}/LinuxSystemFigures.cpp ${_platform}/LinuxSystemFigures.h
-    ${_platform}/FakeSystemFigures.h
     ${_platform}/SessionProgram.h
     ${_platform}/LinuxSessionProgram.cpp ${_platform}/LinuxSessionProgram.h
-    ${_platform}/FakeSessionProgram.cpp ${_platform}/FakeSessionProgram.h
 )
 
 add_library(brenvik_platform_gui STATIC

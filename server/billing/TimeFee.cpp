@@ -3,7 +3,7 @@
 #include "common/DateTime.h"
 #include "common/Int128.h"
 #include "server/room/ComputerEntry.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QStringView>
 

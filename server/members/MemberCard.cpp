@@ -5,7 +5,7 @@
 #include "common/PasswordHash.h"
 #include "common/db/Database.h"
 #include "common/db/EDataSourceError.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 namespace brenvik {
 

@@ -7,7 +7,7 @@
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/room/SessionStart.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QLoggingCategory>
 

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "common/Money.h"
-#include "server/shell/ClientRequestHandler.h"
+#include "server/room/ClientRequestHandler.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/RateTable.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/RateTable.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QSet>
 

@@ -9,7 +9,7 @@
 #include "common/platform/SoundPlayer.h"
 #include "server/members/ClientHistoryFile.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/ClientRequestHandler.h"
+#include "server/room/ClientRequestHandler.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -11,7 +11,7 @@
 #include "common/net/IPX.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/SealedLink.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QObject>
 #include <QString>

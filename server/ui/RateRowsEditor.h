@@ -4,7 +4,7 @@
 // a non-zero `cbTime1` shows row 2, a non-zero `cbTime2` row 3.
 #pragma once
 
-#include "server/shell/RateTable.h"
+#include "server/settings/RateTable.h"
 
 #include <QList>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "common/platform/Launcher.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/MainBarRules.h"
-#include "server/shell/PayOffList.h"
+#include "server/settings/PayOffList.h"
 #include "server/ui/ServerLockScreen.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmLogin.h"

@@ -8,7 +8,7 @@
 #include "common/net/RoomKeys.h"
 #include "server/shell/OperatorList.h"
 #include "server/shell/ServerMain.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 #include "server/shell/StartupEntries.h"
 
 #include <QStringList>

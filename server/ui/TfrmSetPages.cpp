@@ -1,6 +1,6 @@
 // The tabs of the settings dialog: controls and layout only (see TfrmSet.cpp
 // for filling and confirming).
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 #include "server/ui/OperatorsPage.h"
 #include "server/ui/PasswordPair.h"
 #include "server/ui/RateRowsEditor.h"

@@ -11,7 +11,7 @@
 #include "common/dialogs/Dialogs.h"
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QApplication>
 #include <QButtonGroup>

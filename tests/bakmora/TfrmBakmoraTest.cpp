@@ -6,7 +6,7 @@
 #include "common/Clock.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/bakmora/CafeData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"

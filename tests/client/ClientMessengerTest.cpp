@@ -2,10 +2,10 @@
 
 #include "common/AnsiText.h"
 #include "common/Clock.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "common/net/Envelope.h"
-#include "common/platform/FakeHostName.h"
-#include "common/platform/FakeSoundPlayer.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
 #include "tests/support/ReservedPort.h"

@@ -8,9 +8,9 @@
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
 #include "common/ShellServices.h"
-#include "common/dialogs/FakeDialogs.h"
-#include "common/platform/FakeAutostart.h"
-#include "common/platform/FakePower.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakePower.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 

@@ -5,9 +5,9 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
-#include "common/dialogs/FakeDialogs.h"
-#include "common/platform/FakeAutostart.h"
-#include "common/platform/FakePower.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakePower.h"
 #include "tests/support/TempDir.h"
 
 #include <QHostAddress>

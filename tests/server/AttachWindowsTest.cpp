@@ -1,5 +1,5 @@
 #include "common/AnsiText.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "server/charges/AttachBill.h"
 #include "server/charges/AttachItems.h"
 #include "server/ui/TfrmAtt.h"

@@ -6,7 +6,7 @@
 #include "server/charges/AttachBill.h"
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 #include "tests/server/CardTable.h"
 #include "tests/server/SentCommand.h"
 #include "tests/support/TempDir.h"

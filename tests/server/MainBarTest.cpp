@@ -1,7 +1,7 @@
 #include "common/DateTime.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "common/platform/FakeLauncher.h"
+#include "tests/fakes/FakeLauncher.h"
 #include "server/shell/InstanceLock.h"
 #include "server/shell/MainBarRules.h"
 #include "server/shell/StartupEntries.h"

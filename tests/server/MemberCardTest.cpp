@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/db/EDataSourceError.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 #include "tests/server/CardTable.h"
 
 #include <gtest/gtest.h>

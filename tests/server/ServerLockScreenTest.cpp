@@ -1,7 +1,7 @@
 #include "server/ui/ServerLockScreen.h"
 
 #include "common/PasswordHash.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 
 #include <QLabel>
 #include <QTest>

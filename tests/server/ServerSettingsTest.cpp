@@ -1,11 +1,11 @@
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
-#include "server/shell/RateTable.h"
+#include "server/settings/RateTable.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

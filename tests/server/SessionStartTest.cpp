@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 #include "tests/server/SentCommand.h"
 
 #include <QSignalSpy>

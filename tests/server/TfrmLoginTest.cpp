@@ -1,6 +1,6 @@
 #include "server/ui/TfrmLogin.h"
 
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

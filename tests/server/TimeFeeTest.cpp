@@ -2,7 +2,7 @@
 
 #include "common/DateTime.h"
 #include "server/room/ComputerEntry.h"
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <cmath>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
 #include "setwell/SetwellDefaults.h"
 #include "setwell/TfrmSetwell.h"

@@ -1,7 +1,7 @@
 // The application-wide handler: a data-source error that no code catches is
 // reported once and the operation abandoned; nothing else is reported.
 #include "common/db/DataSourceErrorReporter.h"
-#include "common/db/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

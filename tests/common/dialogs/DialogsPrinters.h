@@ -1,7 +1,7 @@
 // Readable gtest output for the values the dialogs tests compare.
 #pragma once
 
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 
 #include <QString>
 

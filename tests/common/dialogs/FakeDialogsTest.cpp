@@ -1,5 +1,5 @@
 // The fake dialogs: scripted answers, safe defaults and script mistakes.
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 
 #include "tests/common/dialogs/DialogsPrinters.h"
 

@@ -2,7 +2,7 @@
 // and every way of confirming or giving up.
 #include "common/dialogs/TfrmInput.h"
 
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
 #include "tests/support/ModalDriver.h"
 

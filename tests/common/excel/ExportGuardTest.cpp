@@ -2,7 +2,7 @@
 // caught or shown.
 #include "common/excel/ExportGuard.h"
 
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "common/excel/EExcelError.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
 

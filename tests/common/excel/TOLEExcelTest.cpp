@@ -4,10 +4,10 @@
 #include "common/excel/TOLEExcel.h"
 
 #include "common/Clock.h"
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "common/excel/EExcelError.h"
 #include "common/excel/ExportGuard.h"
-#include "common/platform/FakeLauncher.h"
+#include "tests/fakes/FakeLauncher.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
 #include "tests/common/excel/XlsxReader.h"
 #include "tests/support/TempDir.h"

@@ -1,11 +1,11 @@
 // The fakes that other parts' tests lean on: scripted answers, recorded
 // requests and the state they keep.
 #include "common/platform/DeviceChannel.h"
-#include "common/platform/FakeAutostart.h"
-#include "common/platform/FakeCommandRunner.h"
-#include "common/platform/FakeHostName.h"
-#include "common/platform/FakeProcessList.h"
-#include "common/platform/FakeVolume.h"
+#include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeCommandRunner.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeProcessList.h"
+#include "tests/fakes/FakeVolume.h"
 
 #include <gtest/gtest.h>
 

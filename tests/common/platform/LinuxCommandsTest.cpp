@@ -1,6 +1,6 @@
 // The command lines that the clock, host-name and network-share services
 // would run, what they refuse to run, and how a failing command is reported.
-#include "common/platform/FakeCommandRunner.h"
+#include "tests/fakes/FakeCommandRunner.h"
 #include "common/platform/LinuxHostName.h"
 #include "common/platform/LinuxNetworkShare.h"
 #include "common/platform/LinuxSystemTime.h"

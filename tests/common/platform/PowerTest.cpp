@@ -1,5 +1,5 @@
 // Exit-flag decoding and the commands LinuxPower would run for them.
-#include "common/platform/FakeCommandRunner.h"
+#include "tests/fakes/FakeCommandRunner.h"
 #include "common/platform/LinuxPower.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The volume scale mapping, and the mixer commands with their fallback.
-#include "common/platform/FakeCommandRunner.h"
+#include "tests/fakes/FakeCommandRunner.h"
 #include "common/platform/LinuxVolume.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "common/platform/FakeSessionProgram.h"
+#include "tests/fakes/FakeSessionProgram.h"
 
 namespace brenvik {
 

@@ -1,10 +1,10 @@
-#include "common/platform/FakeSoundPlayer.h"
+#include "tests/fakes/FakeSystemTime.h"
 
 namespace brenvik {
 
-PlatformResult FakeSoundPlayer::playAndWait(const QString& wavFile)
+PlatformResult FakeSystemTime::setLocalTime(const QDateTime& localTime)
 {
-    m_played.append(wavFile);
+    m_times.append(localTime);
     return m_failure.isEmpty() ? PlatformResult::success() : PlatformResult::failure(m_failure);
 }
 

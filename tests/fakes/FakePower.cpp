@@ -1,4 +1,4 @@
-#include "common/platform/FakePower.h"
+#include "tests/fakes/FakePower.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "common/platform/FakeLauncher.h"
+#include "tests/fakes/FakeLauncher.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "common/platform/FakeVolume.h"
+#include "tests/fakes/FakeVolume.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "common/platform/FakeProcessList.h"
+#include "tests/fakes/FakeProcessList.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "common/platform/FakeHostName.h"
+#include "tests/fakes/FakeHostName.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "common/db/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "common/platform/FakeCommandRunner.h"
+#include "tests/fakes/FakeCommandRunner.h"
 
 namespace brenvik {
 

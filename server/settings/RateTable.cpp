@@ -1,4 +1,4 @@
-#include "server/shell/RateTable.h"
+#include "server/settings/RateTable.h"
 
 namespace brenvik {
 

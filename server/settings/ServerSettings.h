@@ -10,7 +10,7 @@
 #pragma once
 
 #include "common/Money.h"
-#include "server/shell/RateTable.h"
+#include "server/settings/RateTable.h"
 
 #include <QHostAddress>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "common/platform/FakeAutostart.h"
+#include "tests/fakes/FakeAutostart.h"
 
 namespace brenvik {
 

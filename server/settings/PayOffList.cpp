@@ -1,4 +1,4 @@
-#include "server/shell/PayOffList.h"
+#include "server/settings/PayOffList.h"
 
 #include "common/AnsiText.h"
 

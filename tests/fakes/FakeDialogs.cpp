@@ -1,5 +1,5 @@
 // Dialogs for tests; see FakeDialogs.h.
-#include "common/dialogs/FakeDialogs.h"
+#include "tests/fakes/FakeDialogs.h"
 
 #include <algorithm>
 

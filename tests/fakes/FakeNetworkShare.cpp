@@ -1,4 +1,4 @@
-#include "common/platform/FakeNetworkShare.h"
+#include "tests/fakes/FakeNetworkShare.h"
 
 namespace brenvik {
 

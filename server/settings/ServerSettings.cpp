@@ -1,4 +1,4 @@
-#include "server/shell/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include "common/DateTime.h"
 #include "common/PasswordHash.h"

@@ -1,10 +1,10 @@
-#include "common/platform/FakeSystemTime.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 
 namespace brenvik {
 
-PlatformResult FakeSystemTime::setLocalTime(const QDateTime& localTime)
+PlatformResult FakeSoundPlayer::playAndWait(const QString& wavFile)
 {
-    m_times.append(localTime);
+    m_played.append(wavFile);
     return m_failure.isEmpty() ? PlatformResult::success() : PlatformResult::failure(m_failure);
 }
 
