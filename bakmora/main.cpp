@@ -128,22 +128,22 @@ int main(int argc, char** argv)
     }
 
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
-    if (!folder.ok) {
-        err() << folder.error << Qt::endl;
+    if (!folder.ok()) {
+        err() << folder.error() << Qt::endl;
         return Failed;
     }
-    const Registry registry(DataFolder::registryFile(folder.path));
+    const Registry registry(DataFolder::registryFile(folder.value()));
     const QString problem = registry.status() == Registry::Status::Ok ? QString() : registry.problem();
-    const DataSourceSettings settings = DataSourceSettings::load(registry, folder.path);
+    const DataSourceSettings settings = DataSourceSettings::load(registry, folder.value());
     const SystemClock clock;
 
     if (console) {
-        BackupJob job(settings, folder.path, clock);
+        BackupJob job(settings, folder.value(), clock);
         return runConsole(job, parser.value(restore), parser.isSet(backup), parser.isSet(yes), problem);
     }
 
     QtDialogs dialogs;
-    TfrmBakmora window(settings, folder.path, clock, dialogs);
+    TfrmBakmora window(settings, folder.value(), clock, dialogs);
     window.setNotice(problem);
     window.show();
     return QCoreApplication::exec();

@@ -24,16 +24,16 @@
 #include "bench/support/FreePort.h"
 #include "common/AnsiText.h"
 #include "common/Clock.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/Envelope.h"
 #include "common/net/IPX.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/Seal.h"
 #include "common/net/SealedLink.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeSoundPlayer.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,7 +134,7 @@ struct Room
         QTemporaryDir folder;
         const QString file = QDir(folder.path()).filePath(QStringLiteral("enrolment.key"));
         serverKeys.saveEnrolment(file);
-        clientKeys = RoomKeys::load(file).keys.value_or(RoomKeys());
+        clientKeys = RoomKeys::load(file).valueOr(RoomKeys());
         for (int i = 1; i <= Burst; ++i) {
             const QString name = QStringLiteral("PC%1").arg(i, 4, 10, QLatin1Char('0'));
             names.append(name);
@@ -342,7 +342,7 @@ struct ServerRig
         for (const QString& name : room().names) {
             computers.add(name);
         }
-        const RoomKeys::Loaded keys{room().serverKeys, {}};
+        const RoomKeys::Loaded keys(room().serverKeys);
         server = std::make_unique<ServerMain>(ServerMain::Services{clock, dialogs, sound, hostName}, computers, keys,
                                               dataFolder.path());
         ServerSettings settings;

@@ -182,7 +182,7 @@ void ClientUpdate::upswapEnded(bool started)
     }
     if (const PlatformResult result = m_autostart.setRunOnce(runOnceId(), m_upswapProgram, arguments); !result) {
         discardDownloads();
-        refuse(QStringLiteral("自动更新失败：%1").arg(result.error));
+        refuse(QStringLiteral("自动更新失败：%1").arg(result.error()));
         Q_EMIT finished(false);
         return;
     }

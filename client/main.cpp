@@ -77,12 +77,12 @@ int main(int argc, char** argv)
 
     QtDialogs dialogs;
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("client"), parser.value(dataDir));
-    if (!folder.ok) {
-        dialogs.message(folder.error, QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    if (!folder.ok()) {
+        dialogs.message(folder.error(), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return 1;
     }
     // One Client per data folder.
-    QLockFile instance(QDir(folder.path).filePath(QStringLiteral("client.lock")));
+    QLockFile instance(QDir(folder.value()).filePath(QStringLiteral("client.lock")));
     instance.setStaleLockTime(0);
     if (!instance.tryLock(0)) {
         dialogs.message(QStringLiteral("客户机已经在运行中了."), QStringLiteral("提示"), Dialogs::Icon::Warning,
@@ -102,14 +102,14 @@ int main(int argc, char** argv)
     LinuxLauncher launcher;
     LinuxAutostart autostart;
     LinuxSystemFigures figures;
-    Registry registry(DataFolder::registryFile(folder.path));
+    Registry registry(DataFolder::registryFile(folder.value()));
     const QString programDir = QCoreApplication::applicationDirPath();
 
     auto window = std::make_unique<TbutForm>(
         TbutForm::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher, devices,
                            autostart, figures},
         registry,
-        TbutForm::Options{folder.path, QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
+        TbutForm::Options{folder.value(), QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
                           QDir(programDir).filePath(QStringLiteral("upswap")), parser.value(name)});
     if (!window->create()) {
         return 0;

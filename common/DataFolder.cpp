@@ -39,27 +39,23 @@ QString DataFolder::dataDirOption(const QStringList& arguments)
 
 DataFolder::Result DataFolder::prepare(const QString& folder)
 {
-    Result result;
-    result.path = QFileInfo(folder).absoluteFilePath();
-    const QFileInfo info(result.path);
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    const QFileInfo info(path);
     if (info.exists() && !info.isDir()) {
-        result.error = QStringLiteral("数据文件夹 %1 不是文件夹。").arg(result.path);
-        return result;
+        return Result::failure(QStringLiteral("数据文件夹 %1 不是文件夹。").arg(path));
     }
-    if (!info.exists() && !QDir().mkpath(result.path)) {
-        result.error =
-            QStringLiteral("无法创建数据文件夹 %1。请检查权限或使用 --data-dir 指定另一个文件夹。").arg(result.path);
-        return result;
+    if (!info.exists() && !QDir().mkpath(path)) {
+        return Result::failure(
+            QStringLiteral("无法创建数据文件夹 %1。请检查权限或使用 --data-dir 指定另一个文件夹。").arg(path));
     }
     // Proves that files can be created there (permissions, read-only mounts).
-    QTemporaryFile probe(QDir(result.path).filePath(QStringLiteral(".write-test-XXXXXX")));
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".write-test-XXXXXX")));
     if (!probe.open()) {
-        result.error = QStringLiteral("数据文件夹 %1 不可写（%2）。请检查权限或使用 --data-dir 指定另一个文件夹。")
-                           .arg(result.path, probe.errorString());
-        return result;
+        return Result::failure(
+            QStringLiteral("数据文件夹 %1 不可写（%2）。请检查权限或使用 --data-dir 指定另一个文件夹。")
+                .arg(path, probe.errorString()));
     }
-    result.ok = true;
-    return result;
+    return path;
 }
 
 QString DataFolder::registryFile(const QString& folder)

@@ -4,6 +4,8 @@
 // is created when missing and must be writable.
 #pragma once
 
+#include "common/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +14,8 @@ namespace brenvik {
 class DataFolder
 {
 public:
-    struct Result
-    {
-        QString path; // absolute path of the folder
-        bool ok = false;
-        QString error; // a message for the operator naming the folder, when not ok
-    };
+    // The absolute path of the folder, or a message for the operator naming it.
+    using Result = brenvik::Result<QString>;
 
     // The folder for the program; dataDirOption is the value of --data-dir
     // (empty when not given).

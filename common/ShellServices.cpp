@@ -28,10 +28,10 @@ bool ShellServices::WinExit(int flags)
 {
     const PlatformResult result = m_services.power.winExit(flags);
     if (!result) {
-        m_lastError = result.error;
-        qCWarning(lcShell).noquote() << "ending the session with flags" << flags << "failed:" << result.error;
+        m_lastError = result.error();
+        qCWarning(lcShell).noquote() << "ending the session with flags" << flags << "failed:" << result.error();
     }
-    return result.ok;
+    return result.ok();
 }
 
 bool ShellServices::lockFlagSet(const Registry& registry)
@@ -85,10 +85,10 @@ bool ShellServices::SetToRunOnce()
 {
     const PlatformResult result = m_services.autostart.setRunOnce(autostartId(), m_program, m_arguments);
     if (!result) {
-        m_lastError = result.error;
-        qCWarning(lcShell).noquote() << "cannot register the next start:" << result.error;
+        m_lastError = result.error();
+        qCWarning(lcShell).noquote() << "cannot register the next start:" << result.error();
     }
-    return result.ok;
+    return result.ok();
 }
 
 bool ShellServices::CanExit()

@@ -17,17 +17,17 @@
 
 #include "client/ClientMessenger.h"
 #include "common/Clock.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/ESocketError.h"
 #include "common/net/Envelope.h"
 #include "common/net/RoomKeys.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeSoundPlayer.h"
 #include "fuzz/FuzzSupport.h"
 #include "server/members/ClientHistoryFile.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/ServerMain.h"
 #include "server/settings/ServerSettings.h"
+#include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -66,7 +66,7 @@ struct Shared
     FakeDialogs dialogs;
     FakeHostName hostName{QStringLiteral("SERVER")};
     RoomKeys keys = RoomKeys::generate();
-    RoomKeys::Loaded loaded{keys, {}};
+    RoomKeys::Loaded loaded(keys);
     QTemporaryDir dataFolder;
     // A UDP port bound without address reuse: Server cannot bind it too.
     int portHolder = -1;

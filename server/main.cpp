@@ -24,8 +24,8 @@
 #include "common/platform/LinuxSessionProgram.h"
 #include "common/platform/LinuxSoundPlayer.h"
 #include "common/platform/ProcessCommandRunner.h"
-#include "server/room/ComputerList.h"
 #include "server/room/ClientRequestHandler.h"
+#include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/ServerShell.h"
 #include "server/ui/TfrmComputerManager.h"
@@ -196,16 +196,16 @@ int exportEnrolment(int argc, char** argv)
     parser.addOptions({dataDir, exportOption});
     parser.process(app);
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
-    if (!folder.ok) {
-        QTextStream(stderr) << folder.error << Qt::endl;
+    if (!folder.ok()) {
+        QTextStream(stderr) << folder.error() << Qt::endl;
         return 1;
     }
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder.path);
-    if (!keys.keys) {
-        QTextStream(stderr) << keys.error << Qt::endl;
+    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder.value());
+    if (!keys) {
+        QTextStream(stderr) << keys.error() << Qt::endl;
         return 1;
     }
-    if (const QString error = keys.keys->saveEnrolment(parser.value(exportOption)); !error.isEmpty()) {
+    if (const QString error = keys->saveEnrolment(parser.value(exportOption)); !error.isEmpty()) {
         QTextStream(stderr) << error << Qt::endl;
         return 1;
     }
@@ -241,8 +241,8 @@ int main(int argc, char** argv)
 
     QtDialogs dialogs;
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
-    if (!folder.ok) {
-        dialogs.message(folder.error, QStringLiteral("Brenvik网管软件服务端"), Dialogs::Icon::Error,
+    if (!folder.ok()) {
+        dialogs.message(folder.error(), QStringLiteral("Brenvik网管软件服务端"), Dialogs::Icon::Error,
                         Dialogs::Buttons::Ok);
         return 1;
     }
@@ -259,7 +259,7 @@ int main(int argc, char** argv)
     auto shellOwner = std::make_unique<ServerShell>(
         ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataSourceErrors,
                               firstIPv4Address},
-        ServerShell::Options{folder.path, QCoreApplication::applicationFilePath(),
+        ServerShell::Options{folder.value(), QCoreApplication::applicationFilePath(),
                              QDir(programDir).filePath(QStringLiteral("bakmora")), parser.value(name)});
     ServerShell& shell = *shellOwner;
 

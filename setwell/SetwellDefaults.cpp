@@ -108,8 +108,8 @@ SetwellDefaults::Enrolled SetwellDefaults::enrol(const QString& enrolmentFile, c
     result.keyFile = QDir(dataFolder).filePath(RoomKeys::fileName());
     // A file that holds no keys is turned away before anything is written.
     const RoomKeys::Loaded keys = RoomKeys::load(enrolmentFile);
-    if (!keys.keys) {
-        result.error = keys.error;
+    if (!keys) {
+        result.error = keys.error();
         return result;
     }
     Registry registry(DataFolder::registryFile(dataFolder));

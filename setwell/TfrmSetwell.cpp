@@ -446,8 +446,7 @@ void TfrmSetwell::showEnrolmentState()
         return;
     }
     const RoomKeys::Loaded keys = RoomKeys::load(QDir(m_dataFolder).filePath(RoomKeys::fileName()));
-    m_lblEnrolment->setText(keys.keys ? QStringLiteral("本机已经登记到服务器。")
-                                      : QStringLiteral("本机尚未登记到服务器"));
+    m_lblEnrolment->setText(keys ? QStringLiteral("本机已经登记到服务器。") : QStringLiteral("本机尚未登记到服务器"));
 }
 
 void TfrmSetwell::btnImportClick()
@@ -459,8 +458,8 @@ void TfrmSetwell::btnImportClick()
     }
     // A file without keys is turned away now, not when confirming.
     const RoomKeys::Loaded keys = RoomKeys::load(file);
-    if (!keys.keys) {
-        m_dialogs.message(QStringLiteral("这不是服务器导出的注册文件。\n") + keys.error, ErrorTitle,
+    if (!keys) {
+        m_dialogs.message(QStringLiteral("这不是服务器导出的注册文件。\n") + keys.error(), ErrorTitle,
                           Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
         return;
     }

@@ -111,21 +111,21 @@ int main(int argc, char** argv)
     }
 
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("client"), parser.value(dataDir));
-    if (!folder.ok) {
-        err() << folder.error << Qt::endl;
+    if (!folder.ok()) {
+        err() << folder.error() << Qt::endl;
         return Failed;
     }
     if (console) {
-        return runImport(parser.value(import), folder.path);
+        return runImport(parser.value(import), folder.value());
     }
 
-    Registry registry(DataFolder::registryFile(folder.path));
+    Registry registry(DataFolder::registryFile(folder.value()));
     QtDialogs dialogs;
     dialogs.setDescription(TfrmSetwell::title());
     if (!TfrmSetwell::admit(registry, dialogs)) {
         return Failed;
     }
-    TfrmSetwell window(registry, folder.path, dialogs);
+    TfrmSetwell window(registry, folder.value(), dialogs);
     window.setNotice(registry.status() == Registry::Status::Ok ? QString() : registry.problem());
     window.show();
     return window.exec() == QDialog::Accepted ? Success : Failed;

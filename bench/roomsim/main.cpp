@@ -156,8 +156,8 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--enrolment FILE is required (Server's enrolment file)"));
     }
     const RoomKeys::Loaded keys = RoomKeys::load(parser.value(enrolmentOption));
-    if (!keys.keys) {
-        return fail(keys.error);
+    if (!keys) {
+        return fail(keys.error());
     }
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     const bool exitOnEof = parser.isSet(exitOnEofOption);
 
     SystemClock clock;
-    Room room(*keys.keys, clock, options);
+    Room room(*keys, clock, options);
     QObject::connect(&room, &Room::report, &printLine);
 
     bool finishing = false;

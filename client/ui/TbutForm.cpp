@@ -55,10 +55,10 @@ TbutForm::TbutForm(Services services, Registry& registry, Options options, QWidg
                                               m_options.dataFolder, m_options.programPath, m_options.arguments);
 
     const RoomKeys::Loaded keys = RoomKeys::load(QDir(m_options.dataFolder).filePath(RoomKeys::fileName()));
-    if (keys.keys) {
-        m_keys = *keys.keys;
+    if (keys) {
+        m_keys = *keys;
     } else {
-        m_keyError = keys.error;
+        m_keyError = keys.error();
     }
     m_messenger = std::make_unique<ClientMessenger>(
         m_keys, m_services.clock, [this] { return computerName(); }, [this] { return m_shell->NeedLock(); });

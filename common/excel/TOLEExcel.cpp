@@ -244,7 +244,7 @@ void TOLEExcel::setVisible(bool visible)
     }
     const PlatformResult opened = m_launcher.openDocument(m_fileName);
     if (!opened) {
-        throw EExcelError(QStringLiteral("无法打开 %1：%2").arg(m_fileName, opened.error));
+        throw EExcelError(QStringLiteral("无法打开 %1：%2").arg(m_fileName, opened.error()));
     }
     m_visible = true;
 }

@@ -76,11 +76,11 @@ RoomKeys::Loaded RoomKeys::load(const QString& filePath)
     const QString shown = QDir::toNativeSeparators(filePath);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        return {std::nullopt, QStringLiteral("无法读取密钥文件 %1：%2").arg(shown, file.errorString())};
+        return Loaded::failure(QStringLiteral("无法读取密钥文件 %1：%2").arg(shown, file.errorString()));
     }
     const QByteArray content = file.read(MaxKeyFileBytes + 1);
     if (content.size() > MaxKeyFileBytes) {
-        return {std::nullopt, QStringLiteral("密钥文件 %1 格式不对").arg(shown)};
+        return Loaded::failure(QStringLiteral("密钥文件 %1 格式不对").arg(shown));
     }
 
     RoomKeys keys;
@@ -96,7 +96,7 @@ RoomKeys::Loaded RoomKeys::load(const QString& filePath)
         }
         const qsizetype space = line.indexOf(' ');
         if (space <= 0) {
-            return {std::nullopt, QStringLiteral("密钥文件 %1 格式不对").arg(shown)};
+            return Loaded::failure(QStringLiteral("密钥文件 %1 格式不对").arg(shown));
         }
         const QByteArray name = line.left(space);
         const QByteArray value = line.mid(space + 1).trimmed();
@@ -115,11 +115,11 @@ RoomKeys::Loaded RoomKeys::load(const QString& filePath)
             hasServer = ok;
         }
         if (!ok) {
-            return {std::nullopt, QStringLiteral("密钥文件 %1 中 %2 的值不对").arg(shown, QString::fromLatin1(name))};
+            return Loaded::failure(QStringLiteral("密钥文件 %1 中 %2 的值不对").arg(shown, QString::fromLatin1(name)));
         }
     }
     if (!hasRoom) {
-        return {std::nullopt, QStringLiteral("密钥文件 %1 中没有 room").arg(shown)};
+        return Loaded::failure(QStringLiteral("密钥文件 %1 中没有 room").arg(shown));
     }
     keys.m_hasRoom = true;
     if (hasSign) {
@@ -128,14 +128,14 @@ RoomKeys::Loaded RoomKeys::load(const QString& filePath)
         std::array<unsigned char, PublicKeySize> derived{};
         crypto_sign_ed25519_sk_to_pk(derived.data(), keys.m_secret.data());
         if (hasPublic && derived != ownPublic) {
-            return {std::nullopt, QStringLiteral("密钥文件 %1 中 sign 和 public 不配套").arg(shown)};
+            return Loaded::failure(QStringLiteral("密钥文件 %1 中 sign 和 public 不配套").arg(shown));
         }
         keys.m_public = derived;
         keys.m_hasSecret = true;
     } else if (!hasServer) {
-        return {std::nullopt, QStringLiteral("密钥文件 %1 中没有 server").arg(shown)};
+        return Loaded::failure(QStringLiteral("密钥文件 %1 中没有 server").arg(shown));
     }
-    return {keys, {}};
+    return keys;
 }
 
 RoomKeys::Loaded RoomKeys::loadOrCreateServerKeys(const QString& dataFolder)
@@ -143,29 +143,28 @@ RoomKeys::Loaded RoomKeys::loadOrCreateServerKeys(const QString& dataFolder)
     const QString path = QDir(dataFolder).filePath(fileName());
     if (QFileInfo::exists(path)) {
         Loaded loaded = load(path);
-        if (loaded.keys && !loaded.keys->canSign()) {
-            return {
-                std::nullopt,
-                QStringLiteral("密钥文件 %1 是客户端的登记文件，不是服务器的密钥").arg(QDir::toNativeSeparators(path))};
+        if (loaded && !loaded->canSign()) {
+            return Loaded::failure(
+                QStringLiteral("密钥文件 %1 是客户端的登记文件，不是服务器的密钥").arg(QDir::toNativeSeparators(path)));
         }
         return loaded;
     }
     RoomKeys keys = generate();
     if (const QString error = keys.saveServerKeys(path); !error.isEmpty()) {
-        return {std::nullopt, error};
+        return Loaded::failure(error);
     }
-    return {keys, {}};
+    return keys;
 }
 
 QString RoomKeys::importEnrolment(const QString& enrolmentFile, const QString& dataFolder)
 {
     const Loaded loaded = load(enrolmentFile);
-    if (!loaded.keys) {
-        return loaded.error;
+    if (!loaded) {
+        return loaded.error();
     }
     // Only the room key and the public key travel to a client, even when
     // somebody hands over Server's own key file.
-    return loaded.keys->saveEnrolment(QDir(dataFolder).filePath(fileName()));
+    return loaded->saveEnrolment(QDir(dataFolder).filePath(fileName()));
 }
 
 QString RoomKeys::saveServerKeys(const QString& filePath) const

@@ -9,6 +9,8 @@
 // and are written with mode 0600.
 #pragma once
 
+#include "common/Result.h"
+
 #include <QString>
 
 #include <array>
@@ -25,7 +27,8 @@ public:
 
     static QString fileName() { return QStringLiteral("room.key"); }
 
-    struct Loaded;
+    // The keys read from a file, or what is wrong with it, naming the file.
+    using Loaded = Result<RoomKeys>;
 
     RoomKeys() = default;
     RoomKeys(const RoomKeys& other) = default;
@@ -65,12 +68,6 @@ private:
     std::array<unsigned char, PublicKeySize> m_public{};
     bool m_hasRoom = false;
     bool m_hasSecret = false;
-};
-
-struct RoomKeys::Loaded
-{
-    std::optional<RoomKeys> keys;
-    QString error; // when there are no keys: what is wrong, naming the file
 };
 
 } // namespace brenvik

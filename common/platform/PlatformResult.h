@@ -1,20 +1,11 @@
 // The outcome of an operating-system request: success, or failure with a
-// text an operator can read. Errors travel as values, never as exceptions.
+// text an operator can read.
 #pragma once
 
-#include <QString>
+#include "common/Result.h"
 
 namespace brenvik {
 
-struct PlatformResult
-{
-    bool ok = false;
-    QString error;
-
-    static PlatformResult success() { return {true, {}}; }
-    static PlatformResult failure(QString error) { return {false, std::move(error)}; }
-
-    explicit operator bool() const { return ok; }
-};
+using PlatformResult = Result<>;
 
 } // namespace brenvik

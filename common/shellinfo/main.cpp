@@ -36,13 +36,13 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
 
     const DataFolder::Result folder = DataFolder::locate(parser.value(program), parser.value(dataDir));
-    if (!folder.ok) {
-        err << folder.error << Qt::endl;
+    if (!folder.ok()) {
+        err << folder.error() << Qt::endl;
         return 1;
     }
-    out << "数据文件夹: " << folder.path << Qt::endl;
+    out << "数据文件夹: " << folder.value() << Qt::endl;
 
-    Registry registry(DataFolder::registryFile(folder.path));
+    Registry registry(DataFolder::registryFile(folder.value()));
     out << "设置文件: " << registry.filePath() << Qt::endl;
     if (registry.status() != Registry::Status::Ok) {
         out << "  " << registry.problem() << Qt::endl;
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     }
 
     const SystemClock clock;
-    EventLogFile log(folder.path, clock);
+    EventLogFile log(folder.value(), clock);
     if (!log.append(QStringLiteral("检查运行环境"))) {
         err << "无法写入 " << log.path() << ": " << log.error() << Qt::endl;
         return 1;

@@ -8,8 +8,8 @@
 #include "common/platform/HostName.h"
 #include "common/platform/SoundPlayer.h"
 #include "server/members/ClientHistoryFile.h"
-#include "server/room/ComputerList.h"
 #include "server/room/ClientRequestHandler.h"
+#include "server/room/ComputerList.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -69,8 +69,8 @@ ServerMain::ServerMain(Services services, ComputerList& computers, const RoomKey
     , m_services(services)
     , m_computers(computers)
     , m_dataFolder(std::move(dataFolder))
-    , m_keyError(keys.error)
-    , m_link(std::make_unique<SealedLink>(SealedLink::Role::Server, keys.keys.value_or(RoomKeys()), services.clock))
+    , m_keyError(keys.error())
+    , m_link(std::make_unique<SealedLink>(SealedLink::Role::Server, keys.valueOr(RoomKeys()), services.clock))
 {
     setSettings(m_settings);
     m_ipx.OnReceiveData = [this](IPX* sender, const char* buffer, int length, const TSockAddrIPX& address,

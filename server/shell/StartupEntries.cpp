@@ -47,10 +47,10 @@ QList<StartupEntries::Done> StartupEntries::run(const Registry& registry)
             }
         } else if (first == u'e') {
             entry.action = 'e';
-            entry.ok = m_launcher.openDocument(entry.text).ok;
+            entry.ok = m_launcher.openDocument(entry.text).ok();
         } else {
             entry.action = 'r';
-            entry.ok = m_launcher.runCommandLine(entry.text).ok;
+            entry.ok = m_launcher.runCommandLine(entry.text).ok();
         }
         if (!entry.ok) {
             qCInfo(lcStartup).noquote() << QStringLiteral("start-up entry %1 (%2) failed").arg(name, entry.text);

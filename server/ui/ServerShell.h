@@ -108,7 +108,7 @@ private:
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<ComputerList> m_computers;
     std::unique_ptr<Database> m_database;
-    RoomKeys::Loaded m_keys;
+    RoomKeys::Loaded m_keys = RoomKeys::Loaded::failure({});
     std::unique_ptr<TfrmComputerManager> m_mainWindow;
     std::unique_ptr<TfrmServerMain> m_mainBar;
     std::unique_ptr<TfrmSplash> m_splash;

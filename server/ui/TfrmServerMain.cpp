@@ -8,8 +8,8 @@
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Launcher.h"
 #include "server/room/ComputerList.h"
-#include "server/shell/MainBarRules.h"
 #include "server/settings/PayOffList.h"
+#include "server/shell/MainBarRules.h"
 #include "server/ui/ServerLockScreen.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmLogin.h"
@@ -333,7 +333,7 @@ void TfrmServerMain::startBackup()
         !m_services.launcher
              .runCommandLine(quoted(program.absoluteFilePath()) + QStringLiteral(" --data-dir ") +
                              quoted(m_paths.dataFolder))
-             .ok) {
+             .ok()) {
         m_services.dialogs.message(QStringLiteral("无法打开资源备份功能"), QStringLiteral("错误"), Dialogs::Icon::Error,
                                    Dialogs::Buttons::Ok);
     }

@@ -6,9 +6,9 @@
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Autostart.h"
 #include "common/platform/SessionProgram.h"
-#include "server/shell/OperatorList.h"
 #include "server/settings/PayOffList.h"
 #include "server/settings/ServerSettings.h"
+#include "server/shell/OperatorList.h"
 #include "server/ui/OperatorsPage.h"
 #include "server/ui/PasswordPair.h"
 #include "server/ui/RateRowsEditor.h"
@@ -375,12 +375,12 @@ void TfrmSet::btnOKClick()
     const PlatformResult autostart =
         m_ctx.autostart.setStartWithSession(autostartId(), m_cbAutoRun->isChecked(), m_ctx.programPath, {});
     if (!autostart) {
-        failures.append(QStringLiteral("开机时自动运行服务端：") + autostart.error);
+        failures.append(QStringLiteral("开机时自动运行服务端：") + autostart.error());
     }
     const PlatformResult session =
         m_ctx.sessionProgram.setSessionProgram(m_cbLargeIcon->isChecked(), m_ctx.programPath);
     if (!session) {
-        failures.append(QStringLiteral("不允许操作员使用其它软件：") + session.error);
+        failures.append(QStringLiteral("不允许操作员使用其它软件：") + session.error());
     }
     if (!failures.isEmpty()) {
         m_ctx.dialogs.message(QStringLiteral("设置已经保存，但以下几项没有完成：\n") + failures.join(u'\n'), ErrorTitle,

@@ -2,12 +2,12 @@
 
 #include "common/AnsiText.h"
 #include "common/Clock.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/Envelope.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeSoundPlayer.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
@@ -28,7 +28,7 @@ RoomKeys clientKeysOf(const RoomKeys& server)
 {
     QTemporaryDir dir;
     server.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
-    return *RoomKeys::load(dir.filePath(QStringLiteral("enrol"))).keys;
+    return *RoomKeys::load(dir.filePath(QStringLiteral("enrol")));
 }
 
 class ClientMessengerTest : public ::testing::Test
@@ -41,7 +41,7 @@ protected:
         settings.remotePort = port.port();
         settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
         server = std::make_unique<ServerMain>(ServerMain::Services{serverClock, dialogs, sound, hostName}, computers,
-                                              RoomKeys::Loaded{keys, {}}, dir.path());
+                                              RoomKeys::Loaded(keys), dir.path());
         server->setSettings(settings);
         peer = std::make_unique<test::RoomPeer>(keys, serverClock, port.port());
         client = makeClient(clientKeysOf(keys));

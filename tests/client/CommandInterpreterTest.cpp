@@ -10,10 +10,10 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/Envelope.h"
 #include "common/platform/DeviceChannel.h"
 #include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakePower.h"
@@ -54,7 +54,7 @@ RoomKeys clientKeysOf(const RoomKeys& server)
 {
     QTemporaryDir dir;
     server.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
-    return *RoomKeys::load(dir.filePath(QStringLiteral("enrol"))).keys;
+    return *RoomKeys::load(dir.filePath(QStringLiteral("enrol")));
 }
 
 // The rest of Client, as far as the interpreter can see it: every call is written down.

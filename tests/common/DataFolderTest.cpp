@@ -48,18 +48,18 @@ TEST(DataFolder, ChoosesOptionThenBrenvikHomeThenUserFolder)
 
     qputenv("BRENVIK_HOME", temp.filePath(QStringLiteral("cafe")).toUtf8());
     const auto fromOption = DataFolder::locate(QStringLiteral("server"), temp.filePath(QStringLiteral("opt")));
-    EXPECT_TRUE(fromOption.ok);
-    EXPECT_EQ(fromOption.path, temp.filePath(QStringLiteral("opt")));
-    EXPECT_TRUE(QDir(fromOption.path).exists());
+    EXPECT_TRUE(fromOption.ok());
+    EXPECT_EQ(fromOption.value(), temp.filePath(QStringLiteral("opt")));
+    EXPECT_TRUE(QDir(fromOption.value()).exists());
 
     const auto fromHome = DataFolder::locate(QStringLiteral("server"));
-    EXPECT_TRUE(fromHome.ok);
-    EXPECT_EQ(fromHome.path, temp.filePath(QStringLiteral("cafe/server")));
+    EXPECT_TRUE(fromHome.ok());
+    EXPECT_EQ(fromHome.value(), temp.filePath(QStringLiteral("cafe/server")));
 
     qunsetenv("BRENVIK_HOME");
     const auto fromUser = DataFolder::locate(QStringLiteral("client"));
-    EXPECT_TRUE(fromUser.ok) << fromUser.error.toStdString();
-    EXPECT_EQ(fromUser.path, temp.filePath(QStringLiteral("home/.local/share/brenvik/client")));
+    EXPECT_TRUE(fromUser.ok()) << fromUser.error().toStdString();
+    EXPECT_EQ(fromUser.value(), temp.filePath(QStringLiteral("home/.local/share/brenvik/client")));
 }
 
 TEST(DataFolder, ReadsTheOptionInBothSpellings)
@@ -77,20 +77,20 @@ TEST(DataFolder, UnusableFolderGivesAMessageNamingIt)
     TempDir temp;
     const QString file = temp.write(QStringLiteral("plainfile"), "x");
     const auto notAFolder = DataFolder::prepare(file);
-    EXPECT_FALSE(notAFolder.ok);
-    EXPECT_TRUE(notAFolder.error.contains(file));
+    EXPECT_FALSE(notAFolder.ok());
+    EXPECT_TRUE(notAFolder.error().contains(file));
 
     const auto underAFile = DataFolder::prepare(file + QStringLiteral("/sub"));
-    EXPECT_FALSE(underAFile.ok);
-    EXPECT_TRUE(underAFile.error.contains(file + QStringLiteral("/sub")));
+    EXPECT_FALSE(underAFile.ok());
+    EXPECT_TRUE(underAFile.error().contains(file + QStringLiteral("/sub")));
 
     if (::geteuid() != 0) { // root writes anywhere
         const QString locked = temp.filePath(QStringLiteral("locked"));
         QDir().mkpath(locked);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
         const auto readOnly = DataFolder::prepare(locked);
-        EXPECT_FALSE(readOnly.ok);
-        EXPECT_TRUE(readOnly.error.contains(locked));
+        EXPECT_FALSE(readOnly.ok());
+        EXPECT_TRUE(readOnly.error().contains(locked));
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }

@@ -12,11 +12,11 @@
 #include "common/db/DataSourceSettings.h"
 #include "common/db/Database.h"
 #include "common/db/Query.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakePower.h"
 #include "tests/e2e/Program.h"
+#include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakePower.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/TempDir.h"
 
@@ -134,10 +134,10 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALo
     // A second PC's lock screen, here in the test: a member logs on.
     const QString pc02 = enrolPc(QStringLiteral("PC02"));
     const RoomKeys::Loaded keys = RoomKeys::load(pc02 + QStringLiteral("/room.key"));
-    ASSERT_TRUE(keys.keys) << keys.error.toStdString();
+    ASSERT_TRUE(keys.ok()) << keys.error().toStdString();
     SystemClock clock;
     ClientMessenger messenger(
-        *keys.keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
+        *keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
     messenger.commandSocket().setLocalSocketNumber(port.port());
     messenger.commandSocket().setRemoteSocketNumber(port.port());
     QList<QStringList> commands;

@@ -2,13 +2,13 @@
 
 #include "common/AnsiText.h"
 #include "common/Clock.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/Envelope.h"
+#include "server/members/ClientHistoryFile.h"
+#include "server/room/ClientRequestHandler.h"
+#include "server/room/ComputerList.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeSoundPlayer.h"
-#include "server/members/ClientHistoryFile.h"
-#include "server/room/ComputerList.h"
-#include "server/room/ClientRequestHandler.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
@@ -54,7 +54,7 @@ protected:
         settings.remotePort = port.port();
         settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
         server = std::make_unique<ServerMain>(ServerMain::Services{clock, dialogs, sound, hostName}, computers,
-                                              RoomKeys::Loaded{keys, {}}, dir.path());
+                                              RoomKeys::Loaded(keys), dir.path());
         server->setSettings(settings);
         server->setSessionAnswerDelayMs(20);
         peer = std::make_unique<test::RoomPeer>(keys, clock, port.port());
@@ -457,7 +457,7 @@ TEST_F(ServerMainTest, ANetworkThatCannotOpenIsReportedOnce)
 TEST_F(ServerMainTest, WithoutKeysTheNetworkStaysClosed)
 {
     ServerMain keyless({clock, dialogs, sound, hostName}, computers,
-                       RoomKeys::Loaded{std::nullopt, QStringLiteral("密钥文件 room.key 格式不对")}, dir.path());
+                       RoomKeys::Loaded::failure(QStringLiteral("密钥文件 room.key 格式不对")), dir.path());
     keyless.setSettings(server->settings());
     dialogs.answerMessage(Dialogs::Button::Ok);
     keyless.Announce();

@@ -10,15 +10,8 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/db/Database.h"
-#include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "common/db/Query.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeLauncher.h"
-#include "tests/fakes/FakeSessionProgram.h"
-#include "tests/fakes/FakeSoundPlayer.h"
 #include "server/billing/TimeFee.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
@@ -26,6 +19,13 @@
 #include "server/ui/ServerLockScreen.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmServerMain.h"
+#include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
@@ -367,8 +367,8 @@ TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
     ASSERT_TRUE(ComputerStateFile::save(before, folder));
 
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.keys);
-    test::RoomPeer peer(*keys.keys, clock, port.port());
+    ASSERT_TRUE(keys.ok());
+    test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerShell::Start::Running);
     ComputerList& computers = shell->computers();
@@ -501,8 +501,8 @@ TEST_F(ServerShellTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
     createServerKey();
     saveRoom(folder, {"PC01", "PC02", "PC03"}, "PC02");
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.keys);
-    test::RoomPeer peer(*keys.keys, clock, port.port());
+    ASSERT_TRUE(keys.ok());
+    test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerShell::Start::Running);
     TfrmComputerManager& window = shell->mainWindow();
@@ -696,8 +696,8 @@ TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率3"), Money::fromYuan(4));
     registry->writeInteger(RegistryKeys::billing(), QStringLiteral("时间段数"), 1);
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.keys);
-    test::RoomPeer peer(*keys.keys, clock, port.port());
+    ASSERT_TRUE(keys.ok());
+    test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerShell::Start::Running);
     shell->computers().add(QStringLiteral("PC05"));
@@ -739,8 +739,8 @@ TEST_F(ServerShellTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
 {
     createServerKey();
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.keys);
-    test::RoomPeer peer(*keys.keys, clock, port.port());
+    ASSERT_TRUE(keys.ok());
+    test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerShell::Start::Running);
     ASSERT_NE(shell->database(), nullptr);

@@ -7,10 +7,10 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/net/RoomKeys.h"
 #include "setwell/SetwellDefaults.h"
 #include "setwell/TfrmSetwell.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -183,10 +183,10 @@ TEST(SetwellImport, EnrolsANewDataFolderWithoutADisplay)
         << run.out.toStdString();
 
     const RoomKeys::Loaded keys = RoomKeys::load(QDir(client).filePath(RoomKeys::fileName()));
-    ASSERT_TRUE(keys.keys) << keys.error.toStdString();
-    EXPECT_EQ(keys.keys->roomKey(), server.roomKey());
-    EXPECT_EQ(keys.keys->serverPublicKey(), server.serverPublicKey());
-    EXPECT_FALSE(keys.keys->canSign());
+    ASSERT_TRUE(keys.ok()) << keys.error().toStdString();
+    EXPECT_EQ(keys->roomKey(), server.roomKey());
+    EXPECT_EQ(keys->serverPublicKey(), server.serverPublicKey());
+    EXPECT_FALSE(keys->canSign());
 
     const Registry registry(DataFolder::registryFile(client));
     EXPECT_TRUE(ClientSettings::setUpDone(registry));
@@ -199,7 +199,7 @@ TEST(SetwellImport, EnrolsANewDataFolderWithoutADisplay)
     ASSERT_TRUE(renewed.saveEnrolment(enrolment).isEmpty());
     const Outcome again = setwell({s("--data-dir"), client, s("--import"), enrolment});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(RoomKeys::load(QDir(client).filePath(RoomKeys::fileName())).keys->roomKey(), renewed.roomKey());
+    EXPECT_EQ(RoomKeys::load(QDir(client).filePath(RoomKeys::fileName()))->roomKey(), renewed.roomKey());
     EXPECT_FALSE(ClientSettings::load(Registry(DataFolder::registryFile(client))).autoMode);
 }
 
@@ -465,8 +465,8 @@ TEST_F(TfrmSetwellTest, ConfirmedValuesAreWrittenAndShownWhenReopened)
         EXPECT_TRUE(PasswordHash::verify(stored, s("pass-") + QString::number(index++)).matches) << field.value;
     }
     const RoomKeys::Loaded keys = RoomKeys::load(dir.filePath(RoomKeys::fileName()));
-    ASSERT_TRUE(keys.keys) << keys.error.toStdString();
-    EXPECT_EQ(keys.keys->roomKey(), server.roomKey());
+    ASSERT_TRUE(keys.ok()) << keys.error().toStdString();
+    EXPECT_EQ(keys->roomKey(), server.roomKey());
 
     // Reopened, the window shows what was confirmed.
     auto again = open();

@@ -14,8 +14,8 @@ TEST(RoomKeys, ServerKeysAreCreatedOnceAndKeptPrivate)
 {
     test::TempDir dir;
     const RoomKeys::Loaded first = RoomKeys::loadOrCreateServerKeys(dir.path());
-    ASSERT_TRUE(first.keys) << first.error.toStdString();
-    EXPECT_TRUE(first.keys->canSign());
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_TRUE(first->canSign());
     const QString path = dir.filePath(RoomKeys::fileName());
     struct stat status
     {};
@@ -27,9 +27,9 @@ TEST(RoomKeys, ServerKeysAreCreatedOnceAndKeptPrivate)
     EXPECT_TRUE(content.contains("\npublic "));
 
     const RoomKeys::Loaded again = RoomKeys::loadOrCreateServerKeys(dir.path());
-    ASSERT_TRUE(again.keys);
-    EXPECT_EQ(again.keys->roomKey(), first.keys->roomKey());
-    EXPECT_EQ(again.keys->serverPublicKey(), first.keys->serverPublicKey());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->roomKey(), first->roomKey());
+    EXPECT_EQ(again->serverPublicKey(), first->serverPublicKey());
     EXPECT_EQ(dir.read(RoomKeys::fileName()), content);
 }
 
@@ -45,17 +45,17 @@ TEST(RoomKeys, EnrolmentCarriesNoSecretOfServer)
     test::TempDir client;
     ASSERT_TRUE(RoomKeys::importEnrolment(dir.filePath(QStringLiteral("enrol.txt")), client.path()).isEmpty());
     const RoomKeys::Loaded loaded = RoomKeys::load(client.filePath(RoomKeys::fileName()));
-    ASSERT_TRUE(loaded.keys);
-    EXPECT_FALSE(loaded.keys->canSign());
-    EXPECT_EQ(loaded.keys->roomKey(), keys.roomKey());
-    EXPECT_EQ(loaded.keys->serverPublicKey(), keys.serverPublicKey());
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_FALSE(loaded->canSign());
+    EXPECT_EQ(loaded->roomKey(), keys.roomKey());
+    EXPECT_EQ(loaded->serverPublicKey(), keys.serverPublicKey());
 
     // Handed Server's own key file, the import still keeps only what a client needs.
     ASSERT_TRUE(keys.saveServerKeys(dir.filePath(QStringLiteral("server.key"))).isEmpty());
     ASSERT_TRUE(RoomKeys::importEnrolment(dir.filePath(QStringLiteral("server.key")), client.path()).isEmpty());
     EXPECT_FALSE(client.read(RoomKeys::fileName()).contains("sign"));
     // A client's file is not Server's keys.
-    EXPECT_FALSE(RoomKeys::loadOrCreateServerKeys(client.path()).keys);
+    EXPECT_FALSE(RoomKeys::loadOrCreateServerKeys(client.path()).ok());
 }
 
 TEST(RoomKeys, BrokenFilesAreRefusedAndNeverReplaced)
@@ -77,8 +77,8 @@ TEST(RoomKeys, BrokenFilesAreRefusedAndNeverReplaced)
     for (const QByteArray& text : broken) {
         const QString path = dir.write(QStringLiteral("server/room.key"), text);
         const RoomKeys::Loaded loaded = RoomKeys::loadOrCreateServerKeys(dir.filePath(QStringLiteral("server")));
-        EXPECT_FALSE(loaded.keys) << text.toStdString();
-        EXPECT_FALSE(loaded.error.isEmpty());
+        EXPECT_FALSE(loaded.ok()) << text.toStdString();
+        EXPECT_FALSE(loaded.error().isEmpty());
         EXPECT_EQ(dir.read(QStringLiteral("server/room.key")), text);
     }
     // Mismatched halves of the signing key.
@@ -86,6 +86,6 @@ TEST(RoomKeys, BrokenFilesAreRefusedAndNeverReplaced)
                                        ? dir.read(QStringLiteral("other")).split('\n').at(2)
                                        : QByteArray();
     dir.write(QStringLiteral("mixed"), lines.at(0) + "\n" + lines.at(1) + "\n" + otherPublic + "\n");
-    EXPECT_FALSE(RoomKeys::load(dir.filePath(QStringLiteral("mixed"))).keys);
+    EXPECT_FALSE(RoomKeys::load(dir.filePath(QStringLiteral("mixed"))).ok());
     EXPECT_FALSE(RoomKeys::importEnrolment(dir.filePath(QStringLiteral("missing")), dir.path()).isEmpty());
 }

@@ -18,7 +18,7 @@ using namespace brenvik;
 
 namespace {
 
-using Result = SealedLink::Result;
+using Opened = SealedLink::Result;
 using Drop = SealedLink::Drop;
 
 QByteArray bytesOf(const QString& envelope)
@@ -38,7 +38,7 @@ QByteArray clientRequest()
     return bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("我在计费吗?")));
 }
 
-Result openWith(SealedLink& link, const QByteArray& datagram, SealedLink::Received& out)
+Opened openWith(SealedLink& link, const QByteArray& datagram, SealedLink::Received& out)
 {
     return link.open(datagram.constData(), static_cast<int>(datagram.size()), out);
 }
@@ -88,7 +88,7 @@ protected:
         // What a client holds: the room key and Server's public key only.
         QTemporaryDir dir;
         server.saveEnrolment(dir.filePath(QStringLiteral("e")));
-        return *RoomKeys::load(dir.filePath(QStringLiteral("e"))).keys;
+        return *RoomKeys::load(dir.filePath(QStringLiteral("e")));
     }
 
     // A client link that has learnt Server's time from `server`.
@@ -97,11 +97,11 @@ protected:
         const QByteArray ask =
             client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), client.newTimeRequestBody())));
         SealedLink::Received request;
-        ASSERT_EQ(openWith(server, ask, request), Result::TimeRequest);
+        ASSERT_EQ(openWith(server, ask, request), Opened::TimeRequest);
         const QByteArray answer = server.seal(bytesOf(Envelope::addressedText(
             QStringLiteral("服务器"), AnsiText::decode(request.requester), server.timeAnswerBody(request.challenge))));
         SealedLink::Received received;
-        ASSERT_EQ(openWith(client, answer, received), Result::TimeAnswer);
+        ASSERT_EQ(openWith(client, answer, received), Opened::TimeAnswer);
         ASSERT_TRUE(client.synchronized());
     }
 
@@ -123,19 +123,19 @@ TEST_F(SealedLinkTest, ServerSignsAndAClientOpensAfterLearningTheTime)
     ASSERT_EQ(command.size(), serverCommand().size() + Seal::overhead(true));
     SealedLink::Received received;
     // Before the handshake a client acts on nothing.
-    EXPECT_EQ(openWith(client, command, received), Result::Dropped);
+    EXPECT_EQ(openWith(client, command, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Time);
 
     synchronize(client, server);
     const QByteArray fresh = server.seal(serverCommand());
-    ASSERT_EQ(openWith(client, fresh, received), Result::Deliver);
+    ASSERT_EQ(openWith(client, fresh, received), Opened::Deliver);
     EXPECT_EQ(received.plaintext, serverCommand());
     EXPECT_TRUE(received.signedByServer);
 
     // And the other way: a client's unsigned request reaches Server.
     const QByteArray request = client.seal(clientRequest());
     EXPECT_EQ(request.size(), clientRequest().size() + Seal::overhead(false));
-    ASSERT_EQ(openWith(server, request, received), Result::Deliver);
+    ASSERT_EQ(openWith(server, request, received), Opened::Deliver);
     EXPECT_EQ(received.plaintext, clientRequest());
     EXPECT_FALSE(received.signedByServer);
 }
@@ -145,13 +145,13 @@ TEST_F(SealedLinkTest, ADatagramBuiltFromTheLayoutIsAccepted)
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
     SealedLink::Received received;
     const qint64 now = serverClock.now().toMSecsSinceEpoch();
-    ASSERT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), now, false), received), Result::Deliver);
+    ASSERT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), now, false), received), Opened::Deliver);
     EXPECT_EQ(received.plaintext, clientRequest());
     EXPECT_EQ(received.timestampMs, now);
 
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     synchronize(client, server);
-    ASSERT_EQ(openWith(client, handBuilt(serverKeys, serverCommand(), now + 5, true), received), Result::Deliver);
+    ASSERT_EQ(openWith(client, handBuilt(serverKeys, serverCommand(), now + 5, true), received), Opened::Deliver);
     EXPECT_TRUE(received.signedByServer);
 }
 
@@ -166,14 +166,14 @@ TEST_F(SealedLinkTest, AnyChangedByteIsDropped)
         QByteArray changed = signedCommand;
         changed[i] = static_cast<char>(changed[i] ^ 0x01);
         SealedLink::Received received;
-        EXPECT_EQ(openWith(client, changed, received), Result::Dropped) << "byte " << i;
+        EXPECT_EQ(openWith(client, changed, received), Opened::Dropped) << "byte " << i;
     }
     const QByteArray request = client.seal(clientRequest());
     for (qsizetype i = 0; i < request.size(); ++i) {
         QByteArray changed = request;
         changed[i] = static_cast<char>(changed[i] ^ 0x80);
         SealedLink::Received received;
-        EXPECT_EQ(openWith(server, changed, received), Result::Dropped) << "byte " << i;
+        EXPECT_EQ(openWith(server, changed, received), Opened::Dropped) << "byte " << i;
     }
     EXPECT_EQ(server.dropped(Drop::Decryption) + server.dropped(Drop::Format) + server.dropped(Drop::KeyId),
               static_cast<quint64>(request.size()));
@@ -185,27 +185,27 @@ TEST_F(SealedLinkTest, WrongKeyPlainTextAndBrokenLengthsAreDropped)
     SealedLink stranger(SealedLink::Role::Server, RoomKeys::generate(), serverClock);
     SealedLink::Received received;
 
-    EXPECT_EQ(openWith(server, stranger.seal(clientRequest()), received), Result::Dropped);
+    EXPECT_EQ(openWith(server, stranger.seal(clientRequest()), received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Decryption);
 
-    EXPECT_EQ(openWith(server, clientRequest(), received), Result::Dropped);
+    EXPECT_EQ(openWith(server, clientRequest(), received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Format);
 
     const QByteArray good = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
     for (qsizetype length = 0; length < good.size(); ++length) {
-        EXPECT_EQ(openWith(server, good.left(length), received), Result::Dropped) << length;
+        EXPECT_EQ(openWith(server, good.left(length), received), Opened::Dropped) << length;
     }
     QByteArray longer = good + QByteArray(70000, 'x');
-    EXPECT_EQ(openWith(server, longer, received), Result::Dropped);
-    EXPECT_EQ(server.open(nullptr, 0, received), Result::Dropped);
+    EXPECT_EQ(openWith(server, longer, received), Opened::Dropped);
+    EXPECT_EQ(server.open(nullptr, 0, received), Opened::Dropped);
 
     QByteArray otherKey = good;
     otherKey[5] = 1;
-    EXPECT_EQ(openWith(server, otherKey, received), Result::Dropped);
+    EXPECT_EQ(openWith(server, otherKey, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::KeyId);
     QByteArray unknownFlag = good;
     unknownFlag[4] = 2;
-    EXPECT_EQ(openWith(server, unknownFlag, received), Result::Dropped);
+    EXPECT_EQ(openWith(server, unknownFlag, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Format);
 }
 
@@ -240,8 +240,8 @@ TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
     };
     for (const Case& c : cases) {
         SealedLink::Received received;
-        const Result result = openWith(client, otherClient.seal(bytesOf(c.envelope)), received);
-        EXPECT_EQ(result == Result::Deliver, c.accepted) << c.envelope.toStdString();
+        const Opened result = openWith(client, otherClient.seal(bytesOf(c.envelope)), received);
+        EXPECT_EQ(result == Opened::Deliver, c.accepted) << c.envelope.toStdString();
         if (!c.accepted) {
             EXPECT_EQ(received.drop, Drop::Unsigned);
         }
@@ -250,7 +250,7 @@ TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
     const QByteArray forged =
         handBuilt(RoomKeys::generate(), serverCommand(), serverClock.now().toMSecsSinceEpoch(), true);
     SealedLink::Received received;
-    EXPECT_EQ(openWith(client, forged, received), Result::Dropped);
+    EXPECT_EQ(openWith(client, forged, received), Opened::Dropped);
 }
 
 TEST_F(SealedLinkTest, TheSameDatagramTwiceIsActedOnOnce)
@@ -258,9 +258,9 @@ TEST_F(SealedLinkTest, TheSameDatagramTwiceIsActedOnOnce)
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
     const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
     SealedLink::Received received;
-    EXPECT_EQ(openWith(server, request, received), Result::Deliver);
+    EXPECT_EQ(openWith(server, request, received), Opened::Deliver);
     serverClock.advanceSecs(30);
-    EXPECT_EQ(openWith(server, request, received), Result::Dropped);
+    EXPECT_EQ(openWith(server, request, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Replay);
     EXPECT_EQ(server.dropped(Drop::Replay), 1u);
 }
@@ -280,9 +280,9 @@ TEST_F(SealedLinkTest, TheTimeWindowIsTwoMinutesEachWay)
         clock.advanceMinutes(10);
         const qint64 now = clock.now().toMSecsSinceEpoch();
         SealedLink::Received received;
-        const Result result =
+        const Opened result =
             openWith(server, handBuilt(clientKeys, clientRequest(), now + c.offsetMs, false), received);
-        EXPECT_EQ(result == Result::Deliver, c.accepted) << c.offsetMs;
+        EXPECT_EQ(result == Opened::Deliver, c.accepted) << c.offsetMs;
         if (!c.accepted) {
             EXPECT_EQ(received.drop, Drop::Time);
         }
@@ -294,11 +294,11 @@ TEST_F(SealedLinkTest, ARestartedServerRefusesWhatCameBeforeItsStart)
     SealedLink before(SealedLink::Role::Server, serverKeys, serverClock);
     const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
     SealedLink::Received received;
-    ASSERT_EQ(openWith(before, request, received), Result::Deliver);
+    ASSERT_EQ(openWith(before, request, received), Opened::Deliver);
 
     serverClock.advanceSecs(20); // well inside the two minutes
     SealedLink restarted(SealedLink::Role::Server, serverKeys, serverClock);
-    EXPECT_EQ(openWith(restarted, request, received), Result::Dropped);
+    EXPECT_EQ(openWith(restarted, request, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Time);
 }
 
@@ -313,12 +313,12 @@ TEST_F(SealedLinkTest, AServerWhoseClockIsSetBackHearsItsClientsAgainAfterTheyAs
     // The operator sets Server's clock back by an hour.
     serverClock.set(serverClock.now().addSecs(-3600));
     SealedLink::Received received;
-    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Dropped);
-    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Dropped);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Opened::Dropped);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Dropped);
     ASSERT_TRUE(client.needsResync());
     synchronize(client, server);
-    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Deliver);
-    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Opened::Deliver);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Deliver);
 }
 
 TEST_F(SealedLinkTest, AClientWhoseClockIsAYearOffStillWorks)
@@ -331,13 +331,13 @@ TEST_F(SealedLinkTest, AClientWhoseClockIsAYearOffStillWorks)
     serverClock.advanceSecs(5);
     clientClock.advanceSecs(5);
     SealedLink::Received received;
-    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
-    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Deliver);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Deliver);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Opened::Deliver);
 
     // The user moves the client's clock again: nothing changes.
     clientClock.set(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
-    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
-    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Result::Deliver);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Deliver);
+    EXPECT_EQ(openWith(server, client.seal(clientRequest()), received), Opened::Deliver);
 }
 
 TEST_F(SealedLinkTest, TimeAnswersMustBeSignedAndMatchTheLatestChallenge)
@@ -352,17 +352,17 @@ TEST_F(SealedLinkTest, TimeAnswersMustBeSignedAndMatchTheLatestChallenge)
                                                server.timeAnswerBody(body.mid(5).toLatin1())));
     };
     SealedLink::Received received;
-    EXPECT_EQ(openWith(client, server.seal(answerTo(first)), received), Result::Dropped);
+    EXPECT_EQ(openWith(client, server.seal(answerTo(first)), received), Opened::Dropped);
     // Unsigned, even with the right challenge: refused.
     SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
-    EXPECT_EQ(openWith(client, otherClient.seal(answerTo(latest)), received), Result::Dropped);
+    EXPECT_EQ(openWith(client, otherClient.seal(answerTo(latest)), received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Unsigned);
     EXPECT_FALSE(client.synchronized());
-    EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Result::TimeAnswer);
+    EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Opened::TimeAnswer);
     EXPECT_TRUE(client.synchronized());
     EXPECT_EQ(client.floorMs(), serverClock.now().toMSecsSinceEpoch());
     // The challenge is used up.
-    EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Result::Dropped);
+    EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Opened::Dropped);
 }
 
 TEST_F(SealedLinkTest, ServerAnswersAFewTimeRequestsPerSecondAndComputer)
@@ -375,13 +375,13 @@ TEST_F(SealedLinkTest, ServerAnswersAFewTimeRequestsPerSecondAndComputer)
                         received);
     };
     for (int i = 0; i < SealedLink::TimeAnswersPerSecond; ++i) {
-        EXPECT_EQ(ask(QStringLiteral("PC01")), Result::TimeRequest);
+        EXPECT_EQ(ask(QStringLiteral("PC01")), Opened::TimeRequest);
     }
-    EXPECT_EQ(ask(QStringLiteral("PC01")), Result::Dropped);
+    EXPECT_EQ(ask(QStringLiteral("PC01")), Opened::Dropped);
     EXPECT_EQ(server.dropped(Drop::TooManyTimeRequests), 1u);
-    EXPECT_EQ(ask(QStringLiteral("PC02")), Result::TimeRequest);
+    EXPECT_EQ(ask(QStringLiteral("PC02")), Opened::TimeRequest);
     serverClock.advanceMs(1000);
-    EXPECT_EQ(ask(QStringLiteral("PC01")), Result::TimeRequest);
+    EXPECT_EQ(ask(QStringLiteral("PC01")), Opened::TimeRequest);
 }
 
 TEST_F(SealedLinkTest, AStaleSignedDatagramMakesTheClientAskAgain)
@@ -393,11 +393,11 @@ TEST_F(SealedLinkTest, AStaleSignedDatagramMakesTheClientAskAgain)
     // Server's clock is set forward by an hour: its datagrams look stale.
     serverClock.advanceMinutes(60);
     SealedLink::Received received;
-    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Dropped);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Dropped);
     EXPECT_TRUE(client.needsResync());
     synchronize(client, server);
     EXPECT_FALSE(client.needsResync());
-    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Result::Deliver);
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Deliver);
 }
 
 TEST_F(SealedLinkTest, WithoutKeysNothingIsSealedOrOpened)
@@ -407,7 +407,7 @@ TEST_F(SealedLinkTest, WithoutKeysNothingIsSealedOrOpened)
     EXPECT_TRUE(closed.seal(clientRequest()).isEmpty());
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
     SealedLink::Received received;
-    EXPECT_EQ(openWith(closed, server.seal(serverCommand()), received), Result::Dropped);
+    EXPECT_EQ(openWith(closed, server.seal(serverCommand()), received), Opened::Dropped);
     // Nor is an envelope too long for one datagram.
     EXPECT_TRUE(server.seal(QByteArray(Envelope::MaxBytes + 1, 'x')).isEmpty());
     EXPECT_FALSE(server.seal(QByteArray(Envelope::MaxBytes, 'x')).isEmpty());
@@ -450,19 +450,19 @@ TEST_F(SealedLinkTest, AClientCountsOnlyRefusalsOfWhatWasMeantForIt)
         openWith(client,
                  otherClient.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("up1A~b")))),
                  received),
-        Result::Dropped);
+        Opened::Dropped);
     EXPECT_EQ(openWith(client,
                        otherClient.seal(
                            bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("服务器"),
                                                            QStringLiteral("VarNet\r\n执行：返回状态!!\r\n锁定\r\n")))),
                        received),
-              Result::Dropped);
+              Opened::Dropped);
     // Server's commands to other computers: not even checked.
     EXPECT_EQ(openWith(client,
                        server.seal(bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC03"),
                                                                    QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
                        received),
-              Result::Dropped);
+              Opened::Dropped);
     EXPECT_EQ(client.droppedTotal(), 0u);
 
     // An unsigned command or question meant for this client is a refusal.
@@ -470,13 +470,13 @@ TEST_F(SealedLinkTest, AClientCountsOnlyRefusalsOfWhatWasMeantForIt)
                        otherClient.seal(
                            bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态")))),
                        received),
-              Result::Dropped);
+              Opened::Dropped);
     EXPECT_EQ(
         openWith(client,
                  otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
                                                                   QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
                  received),
-        Result::Dropped);
+        Opened::Dropped);
     EXPECT_EQ(client.dropped(Drop::Unsigned), 2u);
 }
 
@@ -485,7 +485,7 @@ TEST_F(SealedLinkTest, ExtremeTimestampsAreRefusedSafely)
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
     for (const qint64 stamp : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), qint64{-1}}) {
         SealedLink::Received received;
-        EXPECT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), stamp, false), received), Result::Dropped);
+        EXPECT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), stamp, false), received), Opened::Dropped);
         EXPECT_EQ(received.drop, Drop::Time);
     }
 }
@@ -500,17 +500,17 @@ TEST_F(SealedLinkTest, AFullReplayCacheRaisesTheFloorOnlyByTrustedStamps)
     const QByteArray ask =
         handBuilt(clientKeys, bytesOf(Envelope::broadcastText(QStringLiteral("PC09"), client.newTimeRequestBody())),
                   now + qint64{10} * 365 * 24 * 3600 * 1000, false);
-    ASSERT_EQ(openWith(server, ask, received), Result::TimeRequest);
+    ASSERT_EQ(openWith(server, ask, received), Opened::TimeRequest);
 
     std::vector<QByteArray> accepted;
     for (int i = 0; i < 6; ++i) {
         serverClock.advanceMs(10);
         accepted.push_back(handBuilt(clientKeys, clientRequest(), serverClock.now().toMSecsSinceEpoch(), false));
-        ASSERT_EQ(openWith(server, accepted.back(), received), Result::Deliver) << i;
+        ASSERT_EQ(openWith(server, accepted.back(), received), Opened::Deliver) << i;
     }
     // The time request was forgotten without moving the floor: Server still hears.
     EXPECT_LE(server.floorMs(), serverClock.now().toMSecsSinceEpoch());
     // What was forgotten cannot come back.
-    EXPECT_EQ(openWith(server, accepted.front(), received), Result::Dropped);
+    EXPECT_EQ(openWith(server, accepted.front(), received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Time);
 }

@@ -193,7 +193,7 @@ protected:
 TEST_F(LinuxAutostartTest, RunOnceEntryRemovesItselfAndRunsTheProgramWithItsArguments)
 {
     const QStringList arguments = awkwardArguments();
-    ASSERT_TRUE(m_autostart.setRunOnce(s("setup"), m_program, arguments).ok);
+    ASSERT_TRUE(m_autostart.setRunOnce(s("setup"), m_program, arguments).ok());
     const QString entry = m_autostart.runOnceFile(s("setup"));
     EXPECT_TRUE(m_autostart.isRunOnceSet(s("setup")));
     EXPECT_FALSE(m_autostart.startsWithSession(s("setup")));
@@ -221,7 +221,7 @@ TEST_F(LinuxAutostartTest, RunOnceEntryWorksWhenLaunchedByGio)
         GTEST_SKIP() << "gio is not installed";
     }
     const QStringList arguments = awkwardArguments();
-    ASSERT_TRUE(m_autostart.setRunOnce(s("setup"), m_program, arguments).ok);
+    ASSERT_TRUE(m_autostart.setRunOnce(s("setup"), m_program, arguments).ok());
     const QString entry = m_autostart.runOnceFile(s("setup"));
 
     QProcess launch;
@@ -236,8 +236,8 @@ TEST_F(LinuxAutostartTest, RunOnceEntryWorksWhenLaunchedByGio)
 TEST_F(LinuxAutostartTest, SessionEntryIsReplacedAndRemovedWhenDisabled)
 {
     EXPECT_FALSE(m_autostart.startsWithSession(s("client")));
-    ASSERT_TRUE(m_autostart.setStartWithSession(s("client"), true, m_program, {s("--first")}).ok);
-    ASSERT_TRUE(m_autostart.setStartWithSession(s("client"), true, m_program, {s("--second"), s("a b")}).ok);
+    ASSERT_TRUE(m_autostart.setStartWithSession(s("client"), true, m_program, {s("--first")}).ok());
+    ASSERT_TRUE(m_autostart.setStartWithSession(s("client"), true, m_program, {s("--second"), s("a b")}).ok());
     EXPECT_TRUE(m_autostart.startsWithSession(s("client")));
     EXPECT_FALSE(m_autostart.isRunOnceSet(s("client")));
 
@@ -247,20 +247,20 @@ TEST_F(LinuxAutostartTest, SessionEntryIsReplacedAndRemovedWhenDisabled)
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(m_autostart.sessionFile(s("client"))).fileName()});
 
-    ASSERT_TRUE(m_autostart.setStartWithSession(s("client"), false, QString(), {}).ok);
+    ASSERT_TRUE(m_autostart.setStartWithSession(s("client"), false, QString(), {}).ok());
     EXPECT_FALSE(m_autostart.startsWithSession(s("client")));
     EXPECT_FALSE(QFile::exists(m_autostart.sessionFile(s("client"))));
-    EXPECT_TRUE(m_autostart.setStartWithSession(s("client"), false, QString(), {}).ok);
+    EXPECT_TRUE(m_autostart.setStartWithSession(s("client"), false, QString(), {}).ok());
 }
 
 TEST_F(LinuxAutostartTest, RefusesIdsThatAreNoPlainFileName)
 {
     for (const char* id : {"", "../escape", "a/b", "two words", ".hidden", "x.desktop"}) {
-        EXPECT_FALSE(m_autostart.setRunOnce(s(id), m_program, {}).ok) << id;
-        EXPECT_FALSE(m_autostart.setStartWithSession(s(id), true, m_program, {}).ok) << id;
+        EXPECT_FALSE(m_autostart.setRunOnce(s(id), m_program, {}).ok()) << id;
+        EXPECT_FALSE(m_autostart.setStartWithSession(s(id), true, m_program, {}).ok()) << id;
         EXPECT_FALSE(m_autostart.isRunOnceSet(s(id))) << id;
     }
-    EXPECT_FALSE(m_autostart.setRunOnce(s("setup"), QString(), {}).ok);
+    EXPECT_FALSE(m_autostart.setRunOnce(s("setup"), QString(), {}).ok());
     EXPECT_FALSE(QDir(m_folder).exists());
     EXPECT_FALSE(QFile::exists(m_dir.filePath(s("escape.desktop"))));
 }

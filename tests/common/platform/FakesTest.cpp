@@ -39,11 +39,11 @@ TEST(FakeProcessListTest, SuccessfulTerminationRemovesTheProcess)
     processes.setProcesses({client, game});
 
     processes.setFailure(s("denied"));
-    EXPECT_FALSE(processes.terminate(11, 500).ok);
+    EXPECT_FALSE(processes.terminate(11, 500).ok());
     EXPECT_EQ(processes.snapshot(), (QList<ProcessInfo>{client, game}));
 
     processes.setFailure(QString());
-    EXPECT_TRUE(processes.terminate(11, 1000).ok);
+    EXPECT_TRUE(processes.terminate(11, 1000).ok());
     EXPECT_EQ(processes.snapshot(), QList<ProcessInfo>{client});
     const QList<FakeProcessList::Termination> expected = {{11, 500}, {11, 1000}};
     EXPECT_EQ(processes.terminations(), expected);
@@ -53,19 +53,19 @@ TEST(FakeStateTest, FailedRequestsAreRecordedButChangeNothing)
 {
     FakeHostName host(s("PC01"));
     host.setFailure(s("no"));
-    EXPECT_FALSE(host.setHostName(s("PC02")).ok);
+    EXPECT_FALSE(host.setHostName(s("PC02")).ok());
     EXPECT_EQ(host.hostName(), s("PC01"));
     host.setFailure(QString());
-    EXPECT_TRUE(host.setHostName(s("PC03")).ok);
+    EXPECT_TRUE(host.setHostName(s("PC03")).ok());
     EXPECT_EQ(host.hostName(), s("PC03"));
     EXPECT_EQ(host.requestedNames(), (QStringList{s("PC02"), s("PC03")}));
 
     FakeVolume volume;
     EXPECT_EQ(volume.volume(), std::nullopt);
-    EXPECT_TRUE(volume.setVolume(70000).ok);
+    EXPECT_TRUE(volume.setVolume(70000).ok());
     EXPECT_EQ(volume.volume(), 65535);
     volume.setFailure(s("no mixer"));
-    EXPECT_FALSE(volume.setVolume(0).ok);
+    EXPECT_FALSE(volume.setVolume(0).ok());
     EXPECT_EQ(volume.volume(), std::nullopt);
     EXPECT_EQ(volume.requestedLevels(), (QList<int>{70000, 0}));
 
@@ -80,8 +80,8 @@ TEST(FakeStateTest, FailedRequestsAreRecordedButChangeNothing)
 TEST(FakeAutostartTest, KeepsEntriesUntilDisabledOrLoggedIn)
 {
     FakeAutostart autostart;
-    EXPECT_TRUE(autostart.setRunOnce(s("update"), s("/opt/setup"), {s("--quiet")}).ok);
-    EXPECT_TRUE(autostart.setStartWithSession(s("client"), true, s("/opt/client"), {}).ok);
+    EXPECT_TRUE(autostart.setRunOnce(s("update"), s("/opt/setup"), {s("--quiet")}).ok());
+    EXPECT_TRUE(autostart.setStartWithSession(s("client"), true, s("/opt/client"), {}).ok());
     EXPECT_TRUE(autostart.isRunOnceSet(s("update")));
     EXPECT_EQ(autostart.runOnceCommand(s("update")), (QStringList{s("/opt/setup"), s("--quiet")}));
     EXPECT_TRUE(autostart.startsWithSession(s("client")));
@@ -90,7 +90,7 @@ TEST(FakeAutostartTest, KeepsEntriesUntilDisabledOrLoggedIn)
     EXPECT_FALSE(autostart.isRunOnceSet(s("update")));
     EXPECT_TRUE(autostart.startsWithSession(s("client")));
 
-    EXPECT_TRUE(autostart.setStartWithSession(s("client"), false, QString(), {}).ok);
+    EXPECT_TRUE(autostart.setStartWithSession(s("client"), false, QString(), {}).ok());
     EXPECT_FALSE(autostart.startsWithSession(s("client")));
     ASSERT_EQ(autostart.requests().size(), 3);
     EXPECT_EQ(autostart.requests().last().kind, FakeAutostart::Request::Kind::StartWithSession);

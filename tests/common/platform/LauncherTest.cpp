@@ -39,10 +39,10 @@ TEST(LinuxLauncherTest, PathsBecomeFileUrlsAndUrlsStayAsTheyAre)
 TEST(LinuxLauncherTest, NothingToOpenOrRunFails)
 {
     LinuxLauncher launcher;
-    EXPECT_FALSE(launcher.openDocument(QString()).ok);
-    EXPECT_FALSE(launcher.runCommandLine(QString()).ok);
-    EXPECT_FALSE(launcher.runCommandLine(s("   ")).ok);
-    EXPECT_FALSE(launcher.runCommandLine(s("/nonexistent/brenvik-no-such-program --flag")).ok);
+    EXPECT_FALSE(launcher.openDocument(QString()).ok());
+    EXPECT_FALSE(launcher.runCommandLine(QString()).ok());
+    EXPECT_FALSE(launcher.runCommandLine(s("   ")).ok());
+    EXPECT_FALSE(launcher.runCommandLine(s("/nonexistent/brenvik-no-such-program --flag")).ok());
 }
 
 TEST(LinuxLauncherTest, CommandLineIsSplitIntoArgumentsWithoutAShell)
@@ -59,7 +59,7 @@ TEST(LinuxLauncherTest, CommandLineIsSplitIntoArgumentsWithoutAShell)
     LinuxLauncher launcher;
     const PlatformResult result =
         launcher.runCommandLine(u'"' + script + s(R"(" "two words" plain $HOME "a """quoted""" word" ;)"));
-    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
 
     const QString out = dir.filePath(s("my scripts/args"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 20000));

@@ -1,9 +1,9 @@
 // The command lines that the clock, host-name and network-share services
 // would run, what they refuse to run, and how a failing command is reported.
-#include "tests/fakes/FakeCommandRunner.h"
 #include "common/platform/LinuxHostName.h"
 #include "common/platform/LinuxNetworkShare.h"
 #include "common/platform/LinuxSystemTime.h"
+#include "tests/fakes/FakeCommandRunner.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -66,7 +66,7 @@ TEST_F(LinuxCommandsTest, RunsOneCommandWithEachValueAsOneArgument)
     for (const CommandCase& c : commandCases()) {
         FakeCommandRunner runner;
         const PlatformResult result = c.call(runner);
-        EXPECT_TRUE(result.ok) << c.what << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.ok()) << c.what << ": " << result.error().toStdString();
         EXPECT_EQ(runner.calls(), QList<QStringList>{c.command}) << c.what;
     }
 }
@@ -82,8 +82,8 @@ TEST_F(LinuxCommandsTest, FailingCommandIsReportedWithItsError)
             FakeCommandRunner runner;
             runner.setDefaultResult(failure);
             const PlatformResult result = c.call(runner);
-            EXPECT_FALSE(result.ok) << c.what;
-            EXPECT_TRUE(result.error.contains(s("Access denied"))) << c.what << ": " << result.error.toStdString();
+            EXPECT_FALSE(result.ok()) << c.what;
+            EXPECT_TRUE(result.error().contains(s("Access denied"))) << c.what << ": " << result.error().toStdString();
         }
     }
 }
@@ -132,8 +132,8 @@ TEST_F(LinuxCommandsTest, RefusesValuesThatWouldBeReadAsOptionsOrMakeNoSense)
     for (const auto& [what, call] : refusals) {
         FakeCommandRunner runner;
         const PlatformResult result = call(runner);
-        EXPECT_FALSE(result.ok) << what;
-        EXPECT_FALSE(result.error.isEmpty()) << what;
+        EXPECT_FALSE(result.ok()) << what;
+        EXPECT_FALSE(result.error().isEmpty()) << what;
         EXPECT_TRUE(runner.calls().isEmpty()) << what;
     }
 }
@@ -147,7 +147,7 @@ TEST_F(LinuxCommandsTest, SharedFolderIsPassedAsAnAbsolutePath)
     const PlatformResult result = LinuxNetworkShare(runner).share(s("Public"), s("public"), s("c"));
     const QString expected = QDir::currentPath() + s("/public");
     QDir::setCurrent(previous);
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.ok());
     ASSERT_EQ(runner.calls().size(), 1);
     EXPECT_EQ(runner.calls().first().at(4), expected);
 }

@@ -1,6 +1,6 @@
 // Exit-flag decoding and the commands LinuxPower would run for them.
-#include "tests/fakes/FakeCommandRunner.h"
 #include "common/platform/LinuxPower.h"
+#include "tests/fakes/FakeCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(LinuxPowerTest, RunsTheSystemdCommandForEachRequest)
     for (const CommandCase& c : cases) {
         FakeCommandRunner runner;
         LinuxPower power(runner, c.sessionId, 1234);
-        EXPECT_TRUE(power.winExit(c.flags).ok) << "flags " << c.flags;
+        EXPECT_TRUE(power.winExit(c.flags).ok()) << "flags " << c.flags;
         EXPECT_EQ(runner.calls(), QList<QStringList>{c.command}) << "flags " << c.flags;
     }
 }
@@ -78,11 +78,11 @@ TEST(LinuxPowerTest, FailureCarriesTheCommandsError)
     runner.setDefaultResult(CommandResult::exited(1, {}, QStringLiteral("Access denied\n")));
     LinuxPower power(runner, QString(), 1000);
     const PlatformResult result = power.winExit(13);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains(QStringLiteral("Access denied"))) << result.error.toStdString();
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().contains(QStringLiteral("Access denied"))) << result.error().toStdString();
 
     runner.setDefaultResult(CommandResult::notStarted(QStringLiteral("systemctl not found")));
-    EXPECT_TRUE(power.winExit(6).error.contains(QStringLiteral("systemctl not found")));
+    EXPECT_TRUE(power.winExit(6).error().contains(QStringLiteral("systemctl not found")));
 }
 
 } // namespace

@@ -199,8 +199,8 @@ TEST_F(FakeProcTest, TerminateSendsKillOnlyToAProcessThatOutlastsTheWait)
         m_onTerm = c.onTerm;
         m_onKill = c.onKill;
         const PlatformResult result = list().terminate(4242, 50);
-        EXPECT_EQ(result.ok, c.ok) << c.what << ": " << result.error.toStdString();
-        EXPECT_EQ(result.error.isEmpty(), c.ok) << c.what;
+        EXPECT_EQ(result.ok(), c.ok) << c.what << ": " << result.error().toStdString();
+        EXPECT_EQ(result.error().isEmpty(), c.ok) << c.what;
         QList<int> sent;
         for (const auto& [pid, signal] : m_signals) {
             EXPECT_EQ(pid, 4242) << c.what;
@@ -217,16 +217,16 @@ TEST_F(FakeProcTest, TerminateNeverSignalsGroupsInitOrItself)
     addProcess(self, "platform_test", 10);
     for (const qint64 pid : {qint64(0), qint64(-1), qint64(-4242), qint64(1), self, qint64(1) << 40}) {
         const PlatformResult result = list().terminate(pid, 50);
-        EXPECT_FALSE(result.ok) << "pid " << pid;
+        EXPECT_FALSE(result.ok()) << "pid " << pid;
     }
     EXPECT_TRUE(m_signals.isEmpty());
 }
 
 TEST_F(FakeProcTest, TerminatingAMissingProcessSucceedsWithoutSignals)
 {
-    EXPECT_TRUE(list().terminate(4242, 50).ok);
+    EXPECT_TRUE(list().terminate(4242, 50).ok());
     addProcess(4243, "defunct", 100, 'Z');
-    EXPECT_TRUE(list().terminate(4243, 50).ok);
+    EXPECT_TRUE(list().terminate(4243, 50).ok());
     EXPECT_TRUE(m_signals.isEmpty());
 }
 

@@ -49,7 +49,7 @@ protected:
 TEST_F(LinuxSessionProgramTest, EnablingWritesAnExecutableScriptThatRunsTheProgram)
 {
     EXPECT_FALSE(m_session.isSessionProgram(m_program));
-    ASSERT_TRUE(m_session.setSessionProgram(true, m_program).ok);
+    ASSERT_TRUE(m_session.setSessionProgram(true, m_program).ok());
     EXPECT_EQ(script(), m_home.filePath(s(".xsession")));
     EXPECT_TRUE(m_session.isSessionProgram(m_program));
     EXPECT_FALSE(m_session.isSessionProgram(m_home.filePath(s("other"))));
@@ -61,14 +61,14 @@ TEST_F(LinuxSessionProgramTest, EnablingWritesAnExecutableScriptThatRunsTheProgr
 
     // Enabling again (the program moved) replaces our own script.
     const QString moved = m_home.write(s("elsewhere/server"), "#!/bin/sh\n");
-    ASSERT_TRUE(m_session.setSessionProgram(true, moved).ok);
+    ASSERT_TRUE(m_session.setSessionProgram(true, moved).ok());
     EXPECT_TRUE(m_session.isSessionProgram(moved));
     EXPECT_FALSE(m_session.isSessionProgram(m_program));
 
-    ASSERT_TRUE(m_session.setSessionProgram(false, m_program).ok);
+    ASSERT_TRUE(m_session.setSessionProgram(false, m_program).ok());
     EXPECT_FALSE(QFile::exists(script()));
     EXPECT_FALSE(m_session.isSessionProgram(moved));
-    EXPECT_TRUE(m_session.setSessionProgram(false, m_program).ok);
+    EXPECT_TRUE(m_session.setSessionProgram(false, m_program).ok());
 }
 
 TEST_F(LinuxSessionProgramTest, ASessionSomebodyElseSetUpIsLeftAlone)
@@ -76,14 +76,14 @@ TEST_F(LinuxSessionProgramTest, ASessionSomebodyElseSetUpIsLeftAlone)
     const QByteArray theirs = "#!/bin/sh\nexec startxfce4\n";
     m_home.write(s(".xsession"), theirs);
     EXPECT_FALSE(m_session.isSessionProgram(m_program));
-    EXPECT_TRUE(m_session.setSessionProgram(false, m_program).ok);
-    EXPECT_FALSE(m_session.setSessionProgram(true, m_program).ok);
+    EXPECT_TRUE(m_session.setSessionProgram(false, m_program).ok());
+    EXPECT_FALSE(m_session.setSessionProgram(true, m_program).ok());
     EXPECT_EQ(readFile(script()), theirs);
 
     // Our script with a line added is no longer ours either.
     m_home.write(s(".xsession"), LinuxSessionProgram::script(m_program) + "xterm\n");
     EXPECT_FALSE(m_session.isSessionProgram(m_program));
-    EXPECT_TRUE(m_session.setSessionProgram(false, m_program).ok);
+    EXPECT_TRUE(m_session.setSessionProgram(false, m_program).ok());
     EXPECT_TRUE(QFile::exists(script()));
 }
 

@@ -102,8 +102,8 @@ TEST(LinuxSoundPlayerTest, MissingOrBrokenFileFailsWithoutHanging)
     const QString garbage = dir.write(s("broken.wav"), QByteArray(4000, 'x'));
     for (const QString& file : {dir.filePath(s("missing.wav")), dir.path(), garbage}) {
         const PlatformResult result = player.playAndWait(file);
-        EXPECT_FALSE(result.ok) << file.toStdString();
-        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_FALSE(result.ok()) << file.toStdString();
+        EXPECT_FALSE(result.error().isEmpty());
     }
 }
 

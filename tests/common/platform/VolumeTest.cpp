@@ -1,6 +1,6 @@
 // The volume scale mapping, and the mixer commands with their fallback.
-#include "tests/fakes/FakeCommandRunner.h"
 #include "common/platform/LinuxVolume.h"
+#include "tests/fakes/FakeCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(LinuxVolumeTest, SetsTheDefaultSinkInPercent)
         {0, "0%"}, {65535, "100%"}, {32768, "50%"}, {99999, "100%"}, {-3, "0%"}};
     for (const auto& [level, percent] : cases) {
         FakeCommandRunner runner;
-        EXPECT_TRUE(LinuxVolume(runner).setVolume(level).ok);
+        EXPECT_TRUE(LinuxVolume(runner).setVolume(level).ok());
         const QList<QStringList> expected = {{s("pactl"), s("set-sink-volume"), s("@DEFAULT_SINK@"), s(percent)}};
         EXPECT_EQ(runner.calls(), expected) << "level " << level;
     }
@@ -51,7 +51,7 @@ TEST(LinuxVolumeTest, FallsBackToAlsaWhenPactlFails)
 {
     FakeCommandRunner runner;
     runner.setResult(s("pactl"), CommandResult::notStarted(s("pactl: not found")));
-    EXPECT_TRUE(LinuxVolume(runner).setVolume(32768).ok);
+    EXPECT_TRUE(LinuxVolume(runner).setVolume(32768).ok());
     const QList<QStringList> expected = {
         {s("pactl"), s("set-sink-volume"), s("@DEFAULT_SINK@"), s("50%")},
         {s("amixer"), s("-q"), s("sset"), s("Master"), s("50%")},
@@ -60,9 +60,9 @@ TEST(LinuxVolumeTest, FallsBackToAlsaWhenPactlFails)
 
     runner.setResult(s("amixer"), CommandResult::exited(1, {}, s("Unable to find simple control")));
     const PlatformResult result = LinuxVolume(runner).setVolume(32768);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains(s("pactl: not found"))) << result.error.toStdString();
-    EXPECT_TRUE(result.error.contains(s("Unable to find simple control"))) << result.error.toStdString();
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().contains(s("pactl: not found"))) << result.error().toStdString();
+    EXPECT_TRUE(result.error().contains(s("Unable to find simple control"))) << result.error().toStdString();
 }
 
 TEST(LinuxVolumeTest, ReadsTheVolumeFromPactlOrAmixer)
