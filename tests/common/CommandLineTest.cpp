@@ -45,3 +45,39 @@ TEST(CommandLine, HelpIsAskedForByAnyOfItsThreeSpellings)
     char* argv[] = {program.data(), other.data()};
     EXPECT_FALSE(CommandLine::asksForHelp(2, argv));
 }
+
+TEST(CommandLine, AnOptionIsTakenOutBeforeQtSeesIt)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments; // after the program name
+        std::string value;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{"--name", "PC01", "--data-dir", "d"}, "PC01", {"--data-dir", "d"}},
+        {{"--data-dir", "d", "--name=PC 02"}, "PC 02", {"--data-dir", "d"}},
+        {{"--names", "x"}, "", {"--names", "x"}},
+        {{"-name", "x"}, "", {"-name", "x"}},
+        {{"--name"}, "", {"--name"}},
+        {{}, "", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> owned{"brenvik-client"};
+        owned.insert(owned.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : owned) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(owned.size());
+        const QString value = CommandLine::takeOption(argc, argv.data(), "--name");
+        EXPECT_EQ(value.toStdString(), c.value);
+        std::vector<std::string> left;
+        for (int i = 1; i < argc; ++i) {
+            left.emplace_back(argv[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(argv[static_cast<size_t>(argc)], nullptr);
+    }
+}
