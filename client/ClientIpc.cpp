@@ -1,5 +1,7 @@
 #include "client/ClientIpc.h"
 
+#include "common/net/Protocol.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -92,7 +94,7 @@ void ClientIpc::handleLine(const QString& line)
     }
     switch (value) {
     case 2:
-        Q_EMIT sessionModeRequested(QStringLiteral("没开始"));
+        Q_EMIT sessionModeRequested(Protocol::notStartedMode());
         break;
     case 10:
         Q_EMIT lockRequested();

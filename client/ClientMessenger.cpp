@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "common/net/Envelope.h"
+#include "common/net/Protocol.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -69,7 +70,7 @@ void ClientMessenger::stop()
     m_timeRetry.stop();
     if (m_link->synchronized()) {
         try {
-            SendRequest(QStringLiteral("EndNow"));
+            SendRequest(Protocol::endNow());
         } catch (const ESocketError&) {
             // Leaving anyway.
         }
@@ -112,7 +113,7 @@ void ClientMessenger::Announce()
 {
     m_ownName = m_nameSource();
     m_link->setOwnName(m_ownName);
-    SendRequest(QStringLiteral("StartNow"));
+    SendRequest(Protocol::startNow());
 }
 
 void ClientMessenger::SendRequest(const QString& text)
@@ -132,7 +133,7 @@ void ClientMessenger::Reply(const QString& target, const QStringList& lines)
 
 void ClientMessenger::ShortReply(const QString& target, const QString& text)
 {
-    Reply(target, {QStringLiteral("回复!!"), text});
+    Reply(target, Protocol::replyLines(Protocol::Reply::Short, {text}));
 }
 
 void ClientMessenger::receiveDatagram(IPX* /*Sender*/, const char* Buffer, int BufferLength,
@@ -183,7 +184,7 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
     if (sender == m_ownName) {
         return;
     }
-    if (lines.at(2).contains(QStringLiteral("StartNow"))) {
+    if (lines.at(2).contains(Protocol::startNow())) {
         if (!m_peerList.contains(sender)) {
             m_peerList.append(sender);
             Q_EMIT peersChanged();
@@ -191,7 +192,7 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
         }
         return;
     }
-    if (lines.at(2).contains(QStringLiteral("EndNow"))) {
+    if (lines.at(2).contains(Protocol::endNow())) {
         if (m_peerList.removeOne(sender)) {
             Q_EMIT peersChanged();
         }
@@ -199,7 +200,7 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
     }
     if (lines.at(1) == Envelope::kindBroadcast()) {
         const QString body = lines.mid(2).join(QStringLiteral("\r\n"));
-        if (body.contains(QStringLiteral("命令：返回状态"))) {
+        if (body.contains(Protocol::statusPoll())) {
             const int limit = statusReplyWaitLimitMs(m_clock.now().time());
             const int wait = limit > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(limit)) : 0;
             if (wait == 0) {
@@ -209,9 +210,8 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
                 // holds up nothing else.
                 QTimer::singleShot(wait, this, [this, sender] { sendStatusReply(sender); });
             }
-        } else if (body.contains(QStringLiteral("快快返回你们的状态和位置.。"))) {
-            Reply(sender, {QStringLiteral("执行：返回结果!!"), m_ownName,
-                           m_isLocked() ? QStringLiteral("锁定") : QStringLiteral("正常")});
+        } else if (body.contains(Protocol::rollCall())) {
+            Reply(sender, Protocol::replyLines(Protocol::Reply::RollCall, {m_ownName, stateText()}));
         }
         return;
     }
@@ -222,11 +222,15 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
     }
 }
 
+QString ClientMessenger::stateText() const
+{
+    return m_isLocked() ? Protocol::lockedText() : Protocol::normalText();
+}
+
 void ClientMessenger::sendStatusReply(const QString& sender)
 {
     try {
-        Reply(sender,
-              {QStringLiteral("执行：返回状态!!"), m_isLocked() ? QStringLiteral("锁定") : QStringLiteral("正常")});
+        Reply(sender, Protocol::replyLines(Protocol::Reply::Status, {stateText()}));
     } catch (const ESocketError& error) {
         qCWarning(lcClientNet).noquote() << QStringLiteral("status reply not sent: %1").arg(error.message());
     }

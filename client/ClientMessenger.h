@@ -88,6 +88,8 @@ private:
     void send(const QString& envelope);
     void askServerTime();
     void sendStatusReply(const QString& sender);
+    // "锁定" or "正常".
+    QString stateText() const;
 
     const Clock& m_clock;
     std::function<QString()> m_nameSource;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "client/ClientUpdate.h"
+#include "common/net/Protocol.h"
 #include "common/platform/ProcessList.h"
 
 #include <QList>
@@ -90,7 +91,7 @@ Q_SIGNALS:
 
 private:
     using Handler = void (CommandInterpreter::*)(const QString& sender, const QStringList& lines);
-    static const QList<std::pair<QString, Handler>>& handlers();
+    static const QList<std::pair<Protocol::Command, Handler>>& handlers();
 
     QString text(const QString& key, const QString& fallback) const;
 

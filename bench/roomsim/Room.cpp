@@ -4,6 +4,7 @@
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/net/Envelope.h"
+#include "common/net/Protocol.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -17,24 +18,9 @@ namespace {
 constexpr int FirstTimePauseMs = 2'000;
 constexpr int LongestTimePauseMs = 30'000;
 
-QString statusPollText()
-{
-    return QStringLiteral("命令：返回状态");
-}
-
-QString rollCallText()
-{
-    return QStringLiteral("快快返回你们的状态和位置.。");
-}
-
 QString lockedText(bool locked)
 {
-    return locked ? QStringLiteral("锁定") : QStringLiteral("正常");
-}
-
-QString notStartedMode()
-{
-    return QStringLiteral("没开始");
+    return locked ? Protocol::lockedText() : Protocol::normalText();
 }
 
 } // namespace
@@ -51,7 +37,7 @@ Room::Room(const RoomKeys& keys, const Clock& clock, Options options, QObject* p
             continue;
         }
         m_byName.insert(name, static_cast<int>(m_pcs.size()));
-        m_pcs.push_back(Pc{name, m_options.startLocked, notStartedMode()});
+        m_pcs.push_back(Pc{name, m_options.startLocked, Protocol::notStartedMode()});
     }
     m_ipx.setLocalSocketNumber(m_options.port);
     m_ipx.setRemoteSocketNumber(m_options.port);
@@ -151,14 +137,14 @@ bool Room::request(int pc, const QString& text)
 void Room::announceAll()
 {
     for (const Pc& pc : m_pcs) {
-        send(Envelope::broadcastText(pc.name, QStringLiteral("StartNow")));
+        send(Envelope::broadcastText(pc.name, Protocol::startNow()));
     }
 }
 
 void Room::withdrawAll()
 {
     for (const Pc& pc : m_pcs) {
-        send(Envelope::broadcastText(pc.name, QStringLiteral("EndNow")));
+        send(Envelope::broadcastText(pc.name, Protocol::endNow()));
     }
 }
 
@@ -196,7 +182,8 @@ void Room::receiveDatagram(const char* data, int length)
                 Q_EMIT report(QStringLiteral("ready %1").arg(count()));
                 if (m_options.askBilling) {
                     for (int pc = 0; pc < count(); ++pc) {
-                        request(pc, QStringLiteral("我在计费吗?"));
+                        request(pc, Protocol::requestText(
+                                        Protocol::Request::simple(Protocol::Request::Kind::SessionQuestion)));
                     }
                 }
             }
@@ -226,7 +213,7 @@ void Room::handleEnvelope(const char* data, int length)
     if (m_byName.contains(sender)) {
         return; // the PCs of the room know each other
     }
-    if (lines.at(2).contains(QStringLiteral("StartNow"))) {
+    if (lines.at(2).contains(Protocol::startNow())) {
         Q_EMIT report(QStringLiteral("startnow-from ") + sender);
         if (!m_peers.contains(sender)) {
             m_peers.append(sender);
@@ -236,7 +223,7 @@ void Room::handleEnvelope(const char* data, int length)
         }
         return;
     }
-    if (lines.at(2).contains(QStringLiteral("EndNow"))) {
+    if (lines.at(2).contains(Protocol::endNow())) {
         if (m_peers.removeOne(sender)) {
             Q_EMIT report(QStringLiteral("peer- ") + sender);
         }
@@ -244,9 +231,9 @@ void Room::handleEnvelope(const char* data, int length)
     }
     if (lines.at(1) == Envelope::kindBroadcast()) {
         const QString body = lines.mid(2).join(QStringLiteral("\r\n"));
-        if (body.contains(statusPollText())) {
+        if (body.contains(Protocol::statusPoll())) {
             handleStatusPoll(sender);
-        } else if (body.contains(rollCallText())) {
+        } else if (body.contains(Protocol::rollCall())) {
             handleRollCall(sender);
         }
         return;
@@ -282,7 +269,7 @@ void Room::sendStatusReply(int pc, const QString& target)
         return;
     }
     const bool locked = m_pcs.at(static_cast<size_t>(pc)).locked;
-    if (reply(pc, target, {QStringLiteral("执行：返回状态!!"), lockedText(locked)})) {
+    if (reply(pc, target, Protocol::replyLines(Protocol::Reply::Status, {lockedText(locked)}))) {
         ++m_statusReplies;
     }
 }
@@ -293,7 +280,7 @@ void Room::handleRollCall(const QString& sender)
     Q_EMIT report(QStringLiteral("roll-call ") + sender);
     for (int pc = 0; pc < count(); ++pc) {
         const Pc& state = m_pcs.at(static_cast<size_t>(pc));
-        reply(pc, sender, {QStringLiteral("执行：返回结果!!"), state.name, lockedText(state.locked)});
+        reply(pc, sender, Protocol::replyLines(Protocol::Reply::RollCall, {state.name, lockedText(state.locked)}));
     }
 }
 
@@ -309,18 +296,24 @@ void Room::handleCommand(int pc, const QString& sender, QStringList lines)
     if (!tagged || lines.isEmpty()) {
         return;
     }
-    const QString& command = lines.first();
-    if (command == QStringLiteral("命令：上机了")) {
+    switch (Protocol::parseCommand(lines.first()).value_or(Protocol::Command::BootTime)) {
+    case Protocol::Command::StartSession:
         state.locked = false;
         state.mode = lines.value(1);
-    } else if (command == QStringLiteral("命令：立刻下机")) {
+        break;
+    case Protocol::Command::EndSession:
         state.locked = true;
-        state.mode = notStartedMode();
-    } else if (command == QStringLiteral("命令：将计算机锁定!!")) {
+        state.mode = Protocol::notStartedMode();
+        break;
+    case Protocol::Command::Lock:
         state.locked = true;
-        reply(pc, sender, {QStringLiteral("回复!!"), QStringLiteral("已经被成功锁定")});
-    } else if (command == QStringLiteral("命令：将计算机解除锁定!!")) {
+        reply(pc, sender, Protocol::replyLines(Protocol::Reply::Short, {QStringLiteral("已经被成功锁定")}));
+        break;
+    case Protocol::Command::Unlock:
         state.locked = false;
+        break;
+    default:
+        break;
     }
 }
 

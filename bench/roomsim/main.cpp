@@ -21,6 +21,7 @@
 #include "common/TerminationSignals.h"
 #include "common/net/BroadcastAddress.h"
 #include "common/net/ESocketError.h"
+#include "common/net/Protocol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -232,16 +233,23 @@ int main(int argc, char** argv)
         } else if (command == QStringLiteral("logon")) {
             withPc(rest, [&](int pc, const QString& arguments) {
                 const QStringList words = arguments.split(u' ', Qt::SkipEmptyParts);
-                if (words.size() != 3 || words.at(0).size() != 1 || !QStringLiteral("123").contains(words.at(0))) {
+                const std::optional<Protocol::SessionType> type =
+                    words.size() == 3 ? Protocol::logOnType(words.at(0)) : std::nullopt;
+                if (!type) {
                     err() << "usage: logon PC 1|2|3 CARD PASSWORD" << Qt::endl;
                     return;
                 }
-                sendRequest(pc, QStringLiteral("up") + words.at(0) + words.at(1) + u'~' + words.at(2));
+                sendRequest(pc, Protocol::requestText(Protocol::Request::memberLogOn(*type, words.at(1), words.at(2))));
             });
         } else if (command == QStringLiteral("checkout")) {
-            withPc(rest, [&](int pc, const QString&) { sendRequest(pc, QStringLiteral("down")); });
+            withPc(rest, [&](int pc, const QString&) {
+                sendRequest(pc, Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::Checkout)));
+            });
         } else if (command == QStringLiteral("billing")) {
-            withPc(rest, [&](int pc, const QString&) { sendRequest(pc, QStringLiteral("我在计费吗?")); });
+            withPc(rest, [&](int pc, const QString&) {
+                sendRequest(pc,
+                            Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::SessionQuestion)));
+            });
         } else if (command == QStringLiteral("announce")) {
             room.announceAll();
             printLine(QStringLiteral("announced %1").arg(room.count()));

@@ -12,6 +12,7 @@
 #include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/ESocketError.h"
+#include "common/net/Protocol.h"
 #include "common/platform/DeviceChannel.h"
 #include "common/platform/HostName.h"
 #include "common/platform/Launcher.h"
@@ -100,7 +101,7 @@ bool TbutForm::create()
 {
     // 1–2: the window over the screen, no session yet, the lock window.
     placeOnScreen();
-    m_sessionMode = QStringLiteral("nolim");
+    m_sessionMode = Protocol::modeText(Protocol::SessionMode::NoLimit);
     m_lock =
         std::make_unique<TfrmLockedOnMeLea>(TfrmLockedOnMeLea::Services{m_registry, *m_shell, m_language},
                                             m_options.dataFolder, [this](const QString& text) { sendRequest(text); });
@@ -121,7 +122,7 @@ bool TbutForm::create()
     m_settings = ClientSettings::load(m_registry);
     m_lock->setShowShutDown(m_settings.showShutDown);
     if (m_settings.lockAtStart.value_or(false)) {
-        m_sessionMode = QStringLiteral("没开始");
+        m_sessionMode = Protocol::notStartedMode();
         LockComputer();
     }
     // 12: the language chosen (an empty setting: the built-in texts).
@@ -219,8 +220,9 @@ void TbutForm::openNetwork()
     m_messenger->commandSocket().setLocalSocketNumber(m_settings.localPort);
     m_messenger->commandSocket().setRemoteSocketNumber(m_settings.remotePort);
     // The question about a running session waits until Server's time is known.
-    connect(m_messenger.get(), &ClientMessenger::synchronized, this,
-            [this] { sendRequest(QStringLiteral("我在计费吗?")); });
+    connect(m_messenger.get(), &ClientMessenger::synchronized, this, [this] {
+        sendRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::SessionQuestion)));
+    });
     try {
         m_messenger->start();
         m_urlSocket.setLocalSocketNumber(UrlLocalSocket);

@@ -6,6 +6,7 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
+#include "common/net/Protocol.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -213,10 +214,11 @@ void TfrmLockedOnMeLea::btnUpClick()
         showMessage(EmptyCardText, QStringLiteral(" 错误"), LockScreenForm::Tone::Error);
         return;
     }
-    const int type = m_ui->types->checkedId();
+    // The buttons' ids are the log-on digits; none checked is ordinary use.
+    const std::optional<Protocol::SessionType> type = Protocol::logOnType(QString::number(m_ui->types->checkedId()));
     if (m_sendRequest) {
-        m_sendRequest(QStringLiteral("up") + QString::number(type > 0 ? type : 2) + card + u'~' +
-                      m_ui->edtPass->text());
+        m_sendRequest(Protocol::requestText(
+            Protocol::Request::memberLogOn(type.value_or(Protocol::SessionType::Game), card, m_ui->edtPass->text())));
     }
     // The fields stay a moment, so that a second press does not send again.
     m_ui->btnUp->setEnabled(false);
@@ -248,7 +250,7 @@ void TfrmLockedOnMeLea::btnUnlockClick()
     UnlockComputer();
     m_services.shell.SaveEventLog(QStringLiteral("客户端手工解除锁定"));
     if (m_reportToServer && m_sendRequest) {
-        m_sendRequest(QStringLiteral("上机记录客户端手工解除锁定"));
+        m_sendRequest(Protocol::requestText(Protocol::Request::history(QStringLiteral("客户端手工解除锁定"))));
     }
 }
 

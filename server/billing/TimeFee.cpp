@@ -2,6 +2,7 @@
 
 #include "common/DateTime.h"
 #include "common/Int128.h"
+#include "common/net/Protocol.h"
 #include "server/room/ComputerEntry.h"
 #include "server/settings/ServerSettings.h"
 
@@ -251,7 +252,7 @@ std::optional<Money> roundToFeeUnit(Money fee, Money unit)
 Money TimeFee(const ComputerEntry& row, const FeeInputs& settings, const QStringList& payOffComputers,
               const QDateTime& now)
 {
-    if (row.sessionType == QStringLiteral("通宵")) {
+    if (Protocol::parseSessionType(row.sessionType) == Protocol::SessionType::Overnight) {
         return settings.overnightFee;
     }
     return computedFee(row, settings, payOffComputers, now).value_or(Money());

@@ -3,6 +3,7 @@
 #include "common/AnsiText.h"
 #include "common/DateTime.h"
 #include "common/net/Envelope.h"
+#include "common/net/Protocol.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -22,12 +23,15 @@ ClientHistoryFile::ClientHistoryFile(QString filePath)
 
 bool ClientHistoryFile::append(const QDateTime& received, const QString& event, const QString& computer)
 {
-    const QByteArray record = AnsiText::encode(DateTime::dateTimeText(received) + QStringLiteral("\r\n") + event +
-                                               QStringLiteral("\r\n") + computer + QStringLiteral("\r\n"));
+    // Texts from the network never split a record: a line break inside
+    // would forge the lines of another one.
+    const QByteArray record =
+        AnsiText::encode(DateTime::dateTimeText(received) + QStringLiteral("\r\n") + Protocol::oneLine(event) +
+                         QStringLiteral("\r\n") + Protocol::oneLine(computer) + QStringLiteral("\r\n"));
     const QByteArray path = QFile::encodeName(m_path);
     // O_APPEND puts the whole buffer at the end in one step, even with other
     // writers; fdatasync makes it survive a power cut.
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         qCWarning(lcHistory).noquote()
             << QStringLiteral("cannot open %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));

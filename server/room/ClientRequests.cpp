@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "common/net/Protocol.h"
 #include "server/billing/TimeFee.h"
 #include "server/charges/AttachBill.h"
 #include "server/members/MemberCard.h"
@@ -26,18 +27,9 @@ QString ClientRequests::cardInUseText(const QString& computer)
     return QStringLiteral("这张卡已经在\"") + computer + QStringLiteral("\"上使用了。");
 }
 
-QString ClientRequests::sessionTypeForMode(const QString& mode)
+QString ClientRequests::unknownModeText()
 {
-    if (mode == QStringLiteral("1")) {
-        return SessionStart::netType();
-    }
-    if (mode == QStringLiteral("2")) {
-        return SessionStart::gameType();
-    }
-    if (mode == QStringLiteral("3")) {
-        return SessionStart::noLimitType();
-    }
-    return QString();
+    return QStringLiteral("无法识别的上机类型，请重新选择上机类型后再登录。");
 }
 
 ClientRequests::ClientRequests(Context context)
@@ -57,7 +49,7 @@ void ClientRequests::cardPasswordChangeRequested(const QString& computer, const 
 void ClientRequests::sendError(const QString& computer, const QString& text) const
 {
     if (m_context.sender) {
-        m_context.sender(computer, {QStringLiteral("error"), text});
+        m_context.sender(computer, Protocol::notice(text));
     }
 }
 
@@ -76,6 +68,13 @@ Money ClientRequests::timeFee(const ComputerEntry& row, const QDateTime& now) co
 void ClientRequests::memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
                                           const QString& password)
 {
+    // A log-on that names no type the counter knows would run without its
+    // mode; it is refused before the card is looked at.
+    const std::optional<Protocol::SessionType> type = Protocol::logOnType(mode);
+    if (!type) {
+        sendError(computer, unknownModeText());
+        return;
+    }
     ComputerList& computers = m_context.computers;
     if (m_context.settings.oneCardOnce) {
         for (int i = 0; i < computers.count(); ++i) {
@@ -97,7 +96,6 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
     }
 
     const QDateTime now = m_context.clock.now();
-    const QString type = sessionTypeForMode(mode);
     computers.beginUpdate();
     row->startTime = DateTime::dateTimeText(now);
     row->deposit = QStringLiteral("0");
@@ -106,21 +104,14 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
     row->startStamp = SessionStart::stampText(now);
     row->usedTime.clear();
     row->feeText.clear();
-    if (!type.isEmpty()) {
-        row->sessionType = type;
-    }
+    row->sessionType = Protocol::sessionTypeText(*type);
     // Member game prices for a game session, member prices otherwise.
-    row->rateSpec = SessionStart::rateSpec(m_context.settings.rates,
-                                           type == SessionStart::gameType() ? type : SessionStart::netType(), true);
+    row->rateSpec = SessionStart::rateSpec(m_context.settings.rates, row->sessionType, true);
     computers.touch();
     computers.endUpdate();
 
     if (m_context.sender) {
-        QStringList lines{SessionStart::startCommand()};
-        if (!type.isEmpty()) {
-            lines << SessionStart::modeLine(type);
-        }
-        m_context.sender(computer, lines);
+        m_context.sender(computer, Protocol::startSession(Protocol::modeFor(*type)));
     }
     if (m_context.saveStates) {
         m_context.saveStates();
@@ -220,7 +211,7 @@ void ClientRequests::billRequested(const QString& computer)
         return;
     }
     if (m_context.sender) {
-        m_context.sender(computer, QStringList{QStringLiteral("error")} + billLines(*row));
+        m_context.sender(computer, Protocol::commandLines(Protocol::Command::Notice, billLines(*row)));
     }
 }
 

@@ -58,9 +58,8 @@ public:
     static QString changedToInternetText() { return QStringLiteral("您已经从普通上机改为上网，上机费率也改变了."); }
     // "这张卡已经在"PC03"上使用了。"
     static QString cardInUseText(const QString& computer);
-    // The session type for the mode digit of a log-on: "1" 上网, "2" 普通,
-    // "3" 无限制; empty for another digit.
-    static QString sessionTypeForMode(const QString& mode);
+    // The answer to a log-on whose mode digit is not 1, 2 or 3.
+    static QString unknownModeText();
 
     explicit ClientRequests(Context context);
 

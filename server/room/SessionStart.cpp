@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "common/net/Protocol.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/RateTable.h"
 #include "server/settings/ServerSettings.h"
@@ -13,17 +14,6 @@
 
 namespace brenvik {
 
-QString SessionStart::modeLine(const QString& sessionType)
-{
-    if (sessionType == gameType()) {
-        return QStringLiteral("game");
-    }
-    if (sessionType == netType()) {
-        return QStringLiteral("net");
-    }
-    return QStringLiteral("nolim");
-}
-
 QString SessionStart::stampText(const QDateTime& now)
 {
     return DateTime::formatDayCount(DateTime::toDayCount(now));
@@ -31,7 +21,8 @@ QString SessionStart::stampText(const QDateTime& now)
 
 bool SessionStart::changeableType(const QString& sessionType)
 {
-    return sessionType == gameType() || sessionType == netType() || sessionType == noLimitType();
+    const std::optional<Protocol::SessionType> type = Protocol::parseSessionType(sessionType);
+    return type && Protocol::changeable(*type);
 }
 
 QString SessionStart::rateSpec(const RateTable& rates, const QString& sessionType, bool member)
@@ -126,8 +117,9 @@ bool SessionStart::change(const QString& row, const SessionFields& fields)
 
 void SessionStart::resend(const ComputerEntry& row, const Sender& sender)
 {
-    if (sender) {
-        sender(row.name, {startCommand(), modeLine(row.sessionType)});
+    const std::optional<Protocol::SessionType> type = Protocol::parseSessionType(row.sessionType);
+    if (sender && type) {
+        sender(row.name, Protocol::startSession(Protocol::modeFor(*type)));
     }
 }
 

@@ -19,6 +19,7 @@
 // when the session has a card. Later changes of the settings do not touch it.
 #pragma once
 
+#include "common/net/Protocol.h"
 #include "server/room/ComputerEntry.h"
 
 #include <QDateTime>
@@ -53,15 +54,9 @@ public:
     using SaveStates = std::function<void()>;
 
     // The three session types the counter opens.
-    static QString gameType() { return QStringLiteral("普通"); }
-    static QString netType() { return QStringLiteral("上网"); }
-    static QString noLimitType() { return QStringLiteral("无限制"); }
-    // The first line of the command that unlocks a client for a session.
-    static QString startCommand() { return QStringLiteral("命令：上机了"); }
-
-    // The mode line a client gets for a session type: "普通" → "game",
-    // "上网" → "net", anything else ("无限制", "通宵") → "nolim".
-    static QString modeLine(const QString& sessionType);
+    static QString gameType() { return Protocol::sessionTypeText(Protocol::SessionType::Game); }
+    static QString netType() { return Protocol::sessionTypeText(Protocol::SessionType::Net); }
+    static QString noLimitType() { return Protocol::sessionTypeText(Protocol::SessionType::NoLimit); }
     // startStamp for a session starting at `now`: the day count, "%8.8f".
     static QString stampText(const QDateTime& now);
     // True for the types whose session the change dialog may edit.
@@ -93,6 +88,8 @@ public:
     bool change(const QString& row, const SessionFields& fields);
 
     // Sends the row's session to its computer again; the row does not change.
+    // A row whose type cannot be read is told nothing: its PC stays locked
+    // rather than run without restriction.
     static void resend(const ComputerEntry& row, const Sender& sender);
     // The same by name; false when there is no such row with a session.
     bool resend(const QString& row) const;

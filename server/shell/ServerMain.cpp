@@ -5,6 +5,7 @@
 #include "common/DateTime.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/Envelope.h"
+#include "common/net/Protocol.h"
 #include "common/platform/HostName.h"
 #include "common/platform/SoundPlayer.h"
 #include "server/members/ClientHistoryFile.h"
@@ -29,36 +30,6 @@ QString openFailedText()
 QString closeFailedText()
 {
     return QStringLiteral("关闭IPX协议对话出错,请确认您的网络中是否安装了 IPX/SPX 兼容协议, 具体出错信息为:");
-}
-
-// Blanks and control characters off both ends.
-QString trimmedRequest(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= u' ') {
-        ++start;
-    }
-    while (end > start && text.at(end - 1).unicode() <= u' ') {
-        --end;
-    }
-    return text.mid(start, end - start);
-}
-
-// The mode line of "命令：上机了" for a session type; empty for a type that
-// has none.
-QString modeForSessionType(const QString& sessionType)
-{
-    if (sessionType == QStringLiteral("通宵") || sessionType == QStringLiteral("无限制")) {
-        return QStringLiteral("nolim");
-    }
-    if (sessionType == QStringLiteral("普通")) {
-        return QStringLiteral("game");
-    }
-    if (sessionType == QStringLiteral("上网")) {
-        return QStringLiteral("net");
-    }
-    return {};
 }
 
 } // namespace
@@ -108,12 +79,12 @@ void ServerMain::Announce()
             return;
         }
     }
-    BroadcastToAll(QStringLiteral("StartNow"));
+    BroadcastToAll(Protocol::startNow());
 }
 
 void ServerMain::Withdraw()
 {
-    BroadcastToAll(QStringLiteral("EndNow"));
+    BroadcastToAll(Protocol::endNow());
     if (!m_opened) {
         return;
     }
@@ -165,7 +136,7 @@ void ServerMain::sendCommand(const QString& target, const QStringList& lines)
 
 void ServerMain::sendErrorReply(const QString& target, const QString& text)
 {
-    sendCommand(target, {QStringLiteral("error"), text});
+    sendCommand(target, Protocol::notice(text));
 }
 
 void ServerMain::IPX1ReceiveData(IPX* /*Sender*/, const char* Buffer, int BufferLength,
@@ -208,7 +179,7 @@ void ServerMain::receiveEnvelope(const char* data, int length)
     if (sender == m_computerName) {
         return;
     }
-    if (lines.at(2) == QStringLiteral("StartNow")) {
+    if (lines.at(2) == Protocol::startNow()) {
         if (!m_peerList.contains(sender)) {
             m_peerList.append(sender);
             Q_EMIT peerListChanged();
@@ -217,7 +188,7 @@ void ServerMain::receiveEnvelope(const char* data, int length)
         }
         return;
     }
-    if (lines.at(2) == QStringLiteral("EndNow")) {
+    if (lines.at(2) == Protocol::endNow()) {
         if (m_peerList.removeOne(sender)) {
             Q_EMIT peerListChanged();
             refreshComputerList();
@@ -263,70 +234,95 @@ void ServerMain::handleReply(const QString& sender, const QStringList& body)
         m_computers.add(sender);
         return;
     }
-    if (body.size() < 2) {
+    const std::optional<Protocol::Reply> reply = Protocol::parseReply(Protocol::readBody(body).head);
+    if (!reply) {
         return;
     }
-    const QString& reply = body.at(1);
-    if (reply == QStringLiteral("执行：返回状态!!")) {
-        const bool locked = body.size() > 2 && body.at(2) == QStringLiteral("锁定");
-        m_computers.setState(*row, locked ? ComputerState::Locked : ComputerState::Normal);
-    } else if (reply == QStringLiteral("执行：返回资源情况!!") || reply == QStringLiteral("执行：返回系统信息!!")) {
-        Q_EMIT informationReceived(sender, body.mid(2).join(u'\n'));
-    } else if (reply == QStringLiteral("命令：新消息!!")) {
+    const QStringList data = body.mid(2);
+    switch (*reply) {
+    case Protocol::Reply::Status:
+        m_computers.setState(*row,
+                             data.value(0) == Protocol::lockedText() ? ComputerState::Locked : ComputerState::Normal);
+        break;
+    case Protocol::Reply::Resources:
+    case Protocol::Reply::System:
+        Q_EMIT informationReceived(sender, data.join(u'\n'));
+        break;
+    case Protocol::Reply::Message: {
         m_services.sound.playAndWait(QDir(m_dataFolder).filePath(QStringLiteral("MsgSound.wav")));
         const QString entry = QStringLiteral("发件人：") + sender + QStringLiteral("    发送时间：") +
                               DateTime::dateTimeText(m_services.clock.now()) + u'\n' + QString(44, u'-') + u'\n' +
-                              body.mid(2).join(u'\n');
+                              data.join(u'\n');
         Q_EMIT inboxMessage(entry);
         Q_EMIT bringToFront();
-    } else if (reply == QStringLiteral("执行：返回任务列表!!")) {
+        break;
+    }
+    case Protocol::Reply::TaskList:
         Q_EMIT bringToFront();
-        Q_EMIT taskListReceived(sender, body.mid(2));
-    } else if (reply == QStringLiteral("执行：结束指定任务!!")) {
+        Q_EMIT taskListReceived(sender, data);
+        break;
+    case Protocol::Reply::EndTask:
         Q_EMIT bringToFront();
-        m_services.dialogs.inform(body.mid(2).join(u'\n'), QStringLiteral("Mimbo向您报告"), Dialogs::Icon::Information);
+        m_services.dialogs.inform(data.join(u'\n'), QStringLiteral("Mimbo向您报告"), Dialogs::Icon::Information);
+        break;
+    case Protocol::Reply::Short:
+    case Protocol::Reply::RollCall:
+        break;
     }
 }
 
 void ServerMain::handleClientRequest(const QString& sender, const QString& rawBody)
 {
+    const std::optional<Protocol::Request> request = Protocol::parseRequest(rawBody);
+    if (!request) {
+        return;
+    }
+    using Kind = Protocol::Request::Kind;
     try {
-        const QString body = trimmedRequest(rawBody);
-        if (body.startsWith(QStringLiteral("上机记录"))) {
+        switch (request->kind) {
+        case Kind::History: {
             ClientHistoryFile history(QDir(m_dataFolder).filePath(ClientHistoryFile::fileName()));
-            history.append(m_services.clock.now(), body.mid(4), sender);
-        } else if (body == QStringLiteral("down")) {
-            if (m_requestHandler) {
-                m_requestHandler->checkoutRequested(sender);
-            }
-        } else if (body == QStringLiteral("cton")) {
-            if (m_requestHandler) {
-                m_requestHandler->changeToInternetRequested(sender);
-            }
-        } else if (body == QStringLiteral("??")) {
-            if (m_requestHandler) {
-                m_requestHandler->billRequested(sender);
-            }
-        } else if (body.startsWith(QStringLiteral("up"))) {
-            if (m_requestHandler) {
-                const QString rest = body.mid(3);
-                const qsizetype tilde = rest.indexOf(u'~');
-                m_requestHandler->memberLogOnRequested(sender, body.mid(2, 1), tilde < 0 ? rest : rest.left(tilde),
-                                                       tilde < 0 ? QString() : rest.mid(tilde + 1));
-            }
-        } else if (body == QStringLiteral("又一个服务器版本进来了。")) {
+            history.append(m_services.clock.now(), request->text, sender);
+            return;
+        }
+        case Kind::AnotherServer:
             m_services.dialogs.message(QStringLiteral("监测到另外一个服务器版本，在\"") + sender +
                                            QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
                                        QStringLiteral("请注意"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-        } else if (body == QStringLiteral("我在计费吗?")) {
+            return;
+        case Kind::SessionQuestion:
             answerSessionQuestion(sender);
-        } else if (body.startsWith(QStringLiteral("cpas"))) {
-            if (m_requestHandler) {
-                const QString rest = body.mid(4);
-                const qsizetype tilde = rest.indexOf(u'~');
-                m_requestHandler->cardPasswordChangeRequested(sender, (tilde < 0 ? rest : rest.left(tilde)).trimmed(),
-                                                              tilde < 0 ? QString() : rest.mid(tilde + 1));
-            }
+            return;
+        case Kind::Checkout:
+        case Kind::ChangeToInternet:
+        case Kind::Bill:
+        case Kind::MemberLogOn:
+        case Kind::CardPasswordChange:
+            break;
+        }
+        if (m_requestHandler == nullptr) {
+            return;
+        }
+        switch (request->kind) {
+        case Kind::Checkout:
+            m_requestHandler->checkoutRequested(sender);
+            break;
+        case Kind::ChangeToInternet:
+            m_requestHandler->changeToInternetRequested(sender);
+            break;
+        case Kind::Bill:
+            m_requestHandler->billRequested(sender);
+            break;
+        case Kind::MemberLogOn:
+            m_requestHandler->memberLogOnRequested(sender, request->mode, request->card, request->password);
+            break;
+        case Kind::CardPasswordChange:
+            m_requestHandler->cardPasswordChangeRequested(sender, request->password, request->newPassword);
+            break;
+        case Kind::History:
+        case Kind::AnotherServer:
+        case Kind::SessionQuestion:
+            break;
         }
     } catch (const std::exception& error) {
         qCWarning(lcServerNet) << "client request failed:" << error.what();
@@ -338,7 +334,7 @@ void ServerMain::handleClientRequest(const QString& sender, const QString& rawBo
 void ServerMain::answerSessionQuestion(const QString& sender)
 {
     if (m_settings.inFreePeriod(m_services.clock.now().time())) {
-        sendCommand(sender, {QStringLiteral("命令：上机了"), QStringLiteral("nolim")});
+        sendCommand(sender, Protocol::startSession(Protocol::SessionMode::NoLimit));
         return;
     }
     const ComputerEntry* row = m_computers.find(sender);
@@ -353,9 +349,12 @@ void ServerMain::answerSessionQuestion(const QString& sender)
         if (current == nullptr || !current->inSession()) {
             return;
         }
-        const QString mode = modeForSessionType(current->sessionType);
-        if (!mode.isEmpty()) {
-            sendCommand(sender, {QStringLiteral("命令：上机了"), mode});
+        // A type that cannot be read is told nothing: the PC stays locked
+        // rather than run without restriction.
+        if (const std::optional<Protocol::SessionType> type = Protocol::parseSessionType(current->sessionType)) {
+            sendCommand(sender, Protocol::startSession(Protocol::modeFor(*type)));
+        } else {
+            qCWarning(lcServerNet).noquote() << sender << "has a session of an unknown type; it is not told to unlock";
         }
     });
 }

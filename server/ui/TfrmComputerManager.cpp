@@ -1,6 +1,7 @@
 #include "server/ui/TfrmComputerManager.h"
 
 #include "common/DateTime.h"
+#include "server/room/SessionStart.h"
 #include "server/ui/ComputerInfoPanel.h"
 #include "server/ui/ComputerListModel.h"
 
@@ -445,9 +446,7 @@ void TfrmComputerManager::updateCommandStates()
         } else if (single == nullptr) {
             enabled = !singleComputerItem(name);
         } else if (name == u"mnuChangeTime") {
-            static const QStringList changeable{QStringLiteral("上网"), QStringLiteral("普通"),
-                                                QStringLiteral("无限制")};
-            enabled = changeable.contains(single->sessionType);
+            enabled = SessionStart::changeableType(single->sessionType);
         } else if (name == u"mnuAttach" || name == u"mnuReopen") {
             enabled = single->inSession();
         } else if (name == u"mnuViewMember") {

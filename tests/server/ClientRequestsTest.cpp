@@ -142,8 +142,6 @@ TEST_F(ClientRequestsTest, TheModeDigitChoosesTypePricesAndAnswer)
         {"PC01", "1", "上网", "0,3,480,3,1200,4", {QStringLiteral("命令：上机了"), QStringLiteral("net")}},
         {"PC02", "2", "普通", "0,2,480,2,1200,2.5", {QStringLiteral("命令：上机了"), QStringLiteral("game")}},
         {"PC03", "3", "无限制", "0,3,480,3,1200,4", {QStringLiteral("命令：上机了"), QStringLiteral("nolim")}},
-        // Another digit keeps the type the row had and says no mode.
-        {"PC04", "7", "", "0,3,480,3,1200,4", {QStringLiteral("命令：上机了")}},
     };
     for (const Case& c : cases) {
         sent.clear();
@@ -155,6 +153,17 @@ TEST_F(ClientRequestsTest, TheModeDigitChoosesTypePricesAndAnswer)
         EXPECT_EQ(row.rateSpec, QString::fromUtf8(c.rateSpec)) << c.mode;
         EXPECT_EQ(sent, (std::vector<Sent>{{QString::fromUtf8(c.pc), c.answer}})) << c.mode;
     }
+    // Another digit (or none) would unlock the PC without a mode: it is
+    // refused, and the card is not even looked at.
+    for (const char* mode : {"7", "0", "", "9", "x", "4"}) {
+        sent.clear();
+        logOn("PC04", mode, "M0042", "wrong");
+        EXPECT_FALSE(computers.find(QStringLiteral("PC04"))->inSession()) << mode;
+        EXPECT_EQ(sent, (std::vector<Sent>{
+                            {QStringLiteral("PC04"), {QStringLiteral("error"), ClientRequests::unknownModeText()}}}))
+            << mode;
+    }
+    EXPECT_FALSE(cards.lockedForClients(QStringLiteral("M0042")));
 }
 
 TEST_F(ClientRequestsTest, RefusedLogOnsSayWhyAndStartNothing)

@@ -109,22 +109,13 @@ TEST(SessionStartRules, RateSpecTakesThePricesOfTheTypeAndTheCustomer)
     EXPECT_EQ(SessionStart::rateSpec(one, SessionStart::netType(), false), QStringLiteral("0,4,0,4,0,4"));
 }
 
-TEST(SessionStartRules, ModeLinesAndChangeableTypes)
+TEST(SessionStartRules, ChangeableTypes)
 {
-    struct Case
-    {
-        const char* type;
-        const char* mode;
-        bool changeable;
-    };
-    const Case cases[] = {
-        {"普通", "game", true},   {"上网", "net", true}, {"无限制", "nolim", true},
-        {"通宵", "nolim", false}, {"", "nolim", false},
-    };
-    for (const Case& c : cases) {
-        const QString type = QString::fromUtf8(c.type);
-        EXPECT_EQ(SessionStart::modeLine(type), QString::fromUtf8(c.mode)) << c.type;
-        EXPECT_EQ(SessionStart::changeableType(type), c.changeable) << c.type;
+    for (const char* type : {"普通", "上网", "无限制"}) {
+        EXPECT_TRUE(SessionStart::changeableType(QString::fromUtf8(type))) << type;
+    }
+    for (const char* type : {"通宵", "", "包月"}) {
+        EXPECT_FALSE(SessionStart::changeableType(QString::fromUtf8(type))) << type;
     }
 }
 
