@@ -3,18 +3,12 @@
 
 #include "common/Clock.h"
 #include "common/dialogs/Dialogs.h"
+#include "ui_TfrmBakmora.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -55,63 +49,23 @@ TfrmBakmora::TfrmBakmora(DataSourceSettings settings, const QString& dataFolder,
     , m_clock(clock)
     , m_dialogs(dialogs)
     , m_job(m_settings, dataFolder, clock)
-    , m_lblNotice(new QLabel(this))
-    , m_lblSource(new QLabel(this))
-    , m_btnBackup(new QPushButton(QStringLiteral("备份"), this))
-    , m_pbProgress(new QProgressBar(this))
-    , m_lblResult(new QLabel(this))
-    , m_lvBackups(new QTreeWidget(this))
-    , m_btnRestore(new QPushButton(QStringLiteral("恢复"), this))
+    , ui(std::make_unique<Ui::TfrmBakmora>())
 {
-    setWindowTitle(Title);
-    m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
-    m_lblSource->setObjectName(QStringLiteral("lblSource"));
-    m_btnBackup->setObjectName(QStringLiteral("btnBackup"));
-    m_pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    m_lblResult->setObjectName(QStringLiteral("lblResult"));
-    m_lvBackups->setObjectName(QStringLiteral("lvBackups"));
-    m_btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    ui->setupUi(this);
+    setNotice(QString());
+    ui->lblSource->setText(sourceText(m_settings));
+    ui->pbProgress->setRange(0, ProgressSteps);
+    QHeaderView* header = ui->lvBackups->header();
+    header->setSectionResizeMode(ColumnFile, QHeaderView::Stretch);
+    header->setSectionResizeMode(ColumnSize, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColumnTime, QHeaderView::ResizeToContents);
 
-    for (QLabel* label : {m_lblNotice, m_lblSource, m_lblResult}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    m_lblNotice->setVisible(false);
-    m_lblSource->setText(sourceText(m_settings));
-    m_pbProgress->setRange(0, ProgressSteps);
-    m_pbProgress->setValue(0);
-    m_lvBackups->setColumnCount(3);
-    m_lvBackups->setHeaderLabels({QStringLiteral("备份文件"), QStringLiteral("大小"), QStringLiteral("时间")});
-    m_lvBackups->setRootIsDecorated(false);
-    m_lvBackups->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lvBackups->header()->setSectionResizeMode(ColumnFile, QHeaderView::Stretch);
-    m_lvBackups->header()->setStretchLastSection(false);
-    m_lvBackups->header()->setSectionResizeMode(ColumnSize, QHeaderView::ResizeToContents);
-    m_lvBackups->header()->setSectionResizeMode(ColumnTime, QHeaderView::ResizeToContents);
-
-    auto* backupRow = new QHBoxLayout;
-    backupRow->addWidget(m_btnBackup);
-    backupRow->addWidget(m_pbProgress, 1);
-    auto* restoreRow = new QHBoxLayout;
-    restoreRow->addStretch();
-    restoreRow->addWidget(m_btnRestore);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblNotice);
-    layout->addWidget(m_lblSource);
-    layout->addLayout(backupRow);
-    layout->addWidget(m_lblResult);
-    layout->addWidget(m_lvBackups, 1);
-    layout->addLayout(restoreRow);
-    resize(560, 380);
-
-    connect(m_btnBackup, &QPushButton::clicked, this, &TfrmBakmora::startBackup);
-    connect(m_btnRestore, &QPushButton::clicked, this, &TfrmBakmora::startRestore);
-    connect(m_lvBackups, &QTreeWidget::itemSelectionChanged, this, &TfrmBakmora::updateButtons);
+    connect(ui->btnBackup, &QPushButton::clicked, this, &TfrmBakmora::startBackup);
+    connect(ui->btnRestore, &QPushButton::clicked, this, &TfrmBakmora::startRestore);
+    connect(ui->lvBackups, &QTreeWidget::itemSelectionChanged, this, &TfrmBakmora::updateButtons);
 
     if (!m_job.supported()) {
-        m_lblResult->setText(m_job.unsupportedMessage());
+        ui->lblResult->setText(m_job.unsupportedMessage());
     }
     refreshList();
 }
@@ -126,17 +80,17 @@ TfrmBakmora::~TfrmBakmora()
 
 void TfrmBakmora::setNotice(const QString& notice)
 {
-    m_lblNotice->setText(notice);
-    m_lblNotice->setVisible(!notice.isEmpty());
+    ui->lblNotice->setText(notice);
+    ui->lblNotice->setVisible(!notice.isEmpty());
 }
 
 void TfrmBakmora::refreshList()
 {
     const QString selected = selectedFile();
-    m_lvBackups->clear();
+    ui->lvBackups->clear();
     const QLocale locale = QLocale::c();
     for (const BackupFolder::Entry& entry : m_job.backups()) {
-        auto* item = new QTreeWidgetItem(m_lvBackups);
+        auto* item = new QTreeWidgetItem(ui->lvBackups);
         item->setText(ColumnFile, entry.fileName);
         item->setData(ColumnFile, Qt::UserRole, entry.filePath);
         item->setToolTip(ColumnFile, QDir::toNativeSeparators(entry.filePath));
@@ -152,15 +106,15 @@ void TfrmBakmora::refreshList()
 
 QString TfrmBakmora::selectedFile() const
 {
-    const QList<QTreeWidgetItem*> items = m_lvBackups->selectedItems();
+    const QList<QTreeWidgetItem*> items = ui->lvBackups->selectedItems();
     return items.isEmpty() ? QString() : items.first()->data(ColumnFile, Qt::UserRole).toString();
 }
 
 void TfrmBakmora::updateButtons()
 {
     const bool idle = !isBusy() && m_job.supported();
-    m_btnBackup->setEnabled(idle);
-    m_btnRestore->setEnabled(idle && !selectedFile().isEmpty());
+    ui->btnBackup->setEnabled(idle);
+    ui->btnRestore->setEnabled(idle && !selectedFile().isEmpty());
 }
 
 void TfrmBakmora::startBackup()
@@ -168,7 +122,7 @@ void TfrmBakmora::startBackup()
     if (isBusy() || !m_job.supported()) {
         return;
     }
-    m_lblResult->setText(QStringLiteral("正在备份……"));
+    ui->lblResult->setText(QStringLiteral("正在备份……"));
     run(Kind::Backup, [](BackupJob& job) { return job.backup(); });
 }
 
@@ -181,14 +135,14 @@ void TfrmBakmora::startRestore()
     if (!m_dialogs.question(QStringLiteral("恢复将用所选备份替换当前数据，是否继续？"), Title)) {
         return;
     }
-    m_lblResult->setText(QStringLiteral("正在恢复 %1……").arg(QFileInfo(file).fileName()));
+    ui->lblResult->setText(QStringLiteral("正在恢复 %1……").arg(QFileInfo(file).fileName()));
     run(Kind::Restore, [file](BackupJob& job) { return job.restore(file); });
 }
 
 void TfrmBakmora::run(Kind kind, std::function<BackupJob::Result(BackupJob&)> work)
 {
-    m_pbProgress->setRange(0, ProgressSteps);
-    m_pbProgress->setValue(0);
+    ui->pbProgress->setRange(0, ProgressSteps);
+    ui->pbProgress->setValue(0);
     // The thread has a job of its own; it reports back through queued calls,
     // which die with the window (the destructor waits for the thread first).
     m_worker.reset(QThread::create(
@@ -209,11 +163,11 @@ void TfrmBakmora::run(Kind kind, std::function<BackupJob::Result(BackupJob&)> wo
 void TfrmBakmora::showProgress(qint64 done, qint64 total)
 {
     if (total <= 0) {
-        m_pbProgress->setRange(0, 0);
+        ui->pbProgress->setRange(0, 0);
         return;
     }
-    m_pbProgress->setRange(0, ProgressSteps);
-    m_pbProgress->setValue(static_cast<int>(std::clamp<qint64>(done * ProgressSteps / total, 0, ProgressSteps)));
+    ui->pbProgress->setRange(0, ProgressSteps);
+    ui->pbProgress->setValue(static_cast<int>(std::clamp<qint64>(done * ProgressSteps / total, 0, ProgressSteps)));
 }
 
 void TfrmBakmora::finish(Kind kind, const BackupJob::Result& result)
@@ -223,8 +177,8 @@ void TfrmBakmora::finish(Kind kind, const BackupJob::Result& result)
         m_worker.reset();
     }
     m_lastResult = result;
-    m_pbProgress->setRange(0, ProgressSteps);
-    m_pbProgress->setValue(result.ok ? ProgressSteps : 0);
+    ui->pbProgress->setRange(0, ProgressSteps);
+    ui->pbProgress->setValue(result.ok ? ProgressSteps : 0);
     QString text;
     if (kind == Kind::Backup) {
         text = result.ok ? QStringLiteral("备份完成：%1").arg(QDir::toNativeSeparators(result.file))
@@ -240,7 +194,7 @@ void TfrmBakmora::finish(Kind kind, const BackupJob::Result& result)
             text += QStringLiteral("\n恢复前的数据保存在 %1。").arg(QDir::toNativeSeparators(result.safetyFile));
         }
     }
-    m_lblResult->setText(text);
+    ui->lblResult->setText(text);
     refreshList();
     Q_EMIT jobFinished();
 }

@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QThread;
-class QTreeWidget;
+
+namespace Ui {
+class TfrmBakmora;
+}
 
 namespace brenvik {
 
@@ -75,14 +75,7 @@ private:
     BackupJob m_job;
     std::unique_ptr<QThread> m_worker;
     BackupJob::Result m_lastResult;
-
-    QLabel* m_lblNotice = nullptr;
-    QLabel* m_lblSource = nullptr;
-    QPushButton* m_btnBackup = nullptr;
-    QProgressBar* m_pbProgress = nullptr;
-    QLabel* m_lblResult = nullptr;
-    QTreeWidget* m_lvBackups = nullptr;
-    QPushButton* m_btnRestore = nullptr;
+    std::unique_ptr<Ui::TfrmBakmora> ui;
 };
 
 } // namespace brenvik

@@ -3,11 +3,14 @@
 
 #include "common/dialogs/TfrmInput.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,88 @@ std::vector<Dialogs::Button> buttonsOf(Dialogs::Buttons buttons)
     return {};
 }
 
+bool staysOnTop(const QWidget* window)
+{
+    return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+bool coversItsScreen(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    return window->isFullScreen() || (screen != nullptr && window->frameGeometry().contains(screen->geometry()));
+}
+
+// A shown window a box can open over: not a menu, a tooltip or the desktop.
+bool canCarryBoxes(const QWidget* window)
+{
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+        return false;
+    default:
+        return window->isVisible() && !window->isMinimized();
+    }
+}
+
+// Qt cannot tell which window lies above which, so this ranks them as a
+// window manager stacks them: those that stay on top above the others, one
+// covering the screen above one that does not, a newer one above an older.
+QWidget* topmostWindow()
+{
+    const QWindowList created = QGuiApplication::topLevelWindows();
+    QWidget* topmost = nullptr;
+    std::tuple<bool, bool, qsizetype> topmostRank{};
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!canCarryBoxes(window)) {
+            continue;
+        }
+        const std::tuple<bool, bool, qsizetype> rank{staysOnTop(window), coversItsScreen(window),
+                                                     created.indexOf(window->windowHandle())};
+        if (topmost == nullptr || rank > topmostRank) {
+            topmost = window;
+            topmostRank = rank;
+        }
+    }
+    return topmost;
+}
+
+// A box over a window that stays on top stays on top too, and so does one
+// opened while a window that stays on top covers the screen: that window
+// would hide it.
+void keepAbove(QWidget& box)
+{
+    bool above = box.parentWidget() != nullptr && staysOnTop(box.parentWidget()->window());
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        above = above || (window != &box && canCarryBoxes(window) && staysOnTop(window) && coversItsScreen(window));
+    }
+    if (above) {
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+}
+
+// Owns a box made with a parent; the parent may die while the box runs its
+// modal loop (a splash closed, a lock screen torn down) and take it along.
+template <typename Box> class OwnedBox
+{
+public:
+    explicit OwnedBox(Box* box)
+        : m_box(box)
+    {
+        keepAbove(*box);
+    }
+    ~OwnedBox() { delete m_box.data(); }
+    OwnedBox(const OwnedBox&) = delete;
+    OwnedBox& operator=(const OwnedBox&) = delete;
+
+    Box* operator->() const { return m_box.data(); }
+    // False once the parent has taken the box along.
+    bool alive() const { return !m_box.isNull(); }
+
+private:
+    QPointer<Box> m_box;
+};
+
 } // namespace
 
 QtDialogs::QtDialogs(QWidget* parent)
@@ -86,31 +171,48 @@ QtDialogs::QtDialogs(QWidget* parent)
     , m_description(QStringLiteral("网吧及机房管理系统"))
 {}
 
+QWidget* QtDialogs::boxParent() const
+{
+    if (m_parent != nullptr) {
+        return m_parent;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    return topmostWindow();
+}
+
 Dialogs::Button QtDialogs::message(const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
-    QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, m_parent);
-    box.setTextFormat(Qt::PlainText);
+    const OwnedBox box(new QMessageBox(toQt(icon), title, text, QMessageBox::NoButton, boxParent()));
+    box->setTextFormat(Qt::PlainText);
 
     std::vector<std::pair<QAbstractButton*, Button>> shown;
     for (const Button button : buttonsOf(buttons)) {
-        QPushButton* pushButton = box.addButton(toQt(button));
+        QPushButton* pushButton = box->addButton(toQt(button));
         pushButton->setText(caption(button));
         shown.emplace_back(pushButton, button);
     }
     // The first button is the default, as on the desktop the program came from.
-    box.setDefaultButton(qobject_cast<QPushButton*>(shown.front().first));
+    box->setDefaultButton(qobject_cast<QPushButton*>(shown.front().first));
     const Button escape = escapeAnswer(buttons);
     for (const auto& [pushButton, button] : shown) {
         if (button == escape) {
             // Also makes the window's close button answer like Esc; without
             // an escape button QMessageBox ignores it.
-            box.setEscapeButton(pushButton);
+            box->setEscapeButton(pushButton);
         }
     }
 
-    box.exec();
+    box->exec();
+    if (!box.alive()) {
+        return escape;
+    }
     for (const auto& [pushButton, button] : shown) {
-        if (box.clickedButton() == pushButton) {
+        if (box->clickedButton() == pushButton) {
             return button;
         }
     }
@@ -119,33 +221,34 @@ Dialogs::Button QtDialogs::message(const QString& text, const QString& title, Ic
 
 QString QtDialogs::askText(const QString& prompt, InputMode mode)
 {
-    TfrmInput form(*this, m_parent);
-    return form.ask(prompt, mode);
+    const OwnedBox form(new TfrmInput(*this, boxParent()));
+    return form->ask(prompt, mode);
 }
 
 QString QtDialogs::inputBox(const QString& title, const QString& prompt, const QString& defaultText)
 {
-    QInputDialog box(m_parent);
-    box.setWindowTitle(title);
-    box.setLabelText(prompt);
-    box.setInputMode(QInputDialog::TextInput);
-    box.setTextValue(defaultText);
-    box.setOkButtonText(caption(Button::Ok));
-    box.setCancelButtonText(caption(Button::Cancel));
-    return box.exec() == QDialog::Accepted ? box.textValue() : cancelledText();
+    const OwnedBox box(new QInputDialog(boxParent()));
+    box->setWindowTitle(title);
+    box->setLabelText(prompt);
+    box->setInputMode(QInputDialog::TextInput);
+    box->setTextValue(defaultText);
+    box->setOkButtonText(caption(Button::Ok));
+    box->setCancelButtonText(caption(Button::Cancel));
+    const bool accepted = box->exec() == QDialog::Accepted && box.alive();
+    return accepted ? box->textValue() : cancelledText();
 }
 
 void QtDialogs::about(const QString& title)
 {
     const QString text = QCoreApplication::applicationName() + QLatin1Char(' ') +
                          QCoreApplication::applicationVersion() + QLatin1Char('\n') + m_description;
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, m_parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    const OwnedBox box(new QMessageBox(QMessageBox::Information, title, text, QMessageBox::NoButton, boxParent()));
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* ok = box->addButton(QMessageBox::Ok);
     ok->setText(caption(Button::Ok));
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box->exec();
 }
 
 } // namespace brenvik

@@ -1,4 +1,7 @@
-// Dialogs shown as real modal windows on the GUI thread.
+// Dialogs shown as real modal windows on the GUI thread. Each box opens over
+// a window, so that it is never hidden behind one that stays on top (a lock
+// screen, the splash, Server's main bar): the parent given at construction,
+// else the window the person is working in, else the topmost one shown.
 #pragma once
 
 #include "common/dialogs/Dialogs.h"
@@ -11,7 +14,8 @@ namespace brenvik {
 class QtDialogs : public Dialogs
 {
 public:
-    // Boxes are centred on the parent when there is one.
+    // Boxes are centred on the parent when there is one; without one each
+    // box chooses its window when it opens (boxParent()).
     explicit QtDialogs(QWidget* parent = nullptr);
 
     Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
@@ -23,6 +27,12 @@ public:
 
     QString description() const { return m_description; }
     void setDescription(const QString& description) { m_description = description; }
+
+    // The window a box opens over now: the parent given at construction,
+    // else the active modal window, else the active window, else the
+    // topmost visible window (one that stays on top before others); null
+    // when no window is shown.
+    QWidget* boxParent() const;
 
 private:
     QPointer<QWidget> m_parent;

@@ -6,9 +6,11 @@
 
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfrmInput;
+}
 
 namespace brenvik {
 
@@ -19,6 +21,7 @@ class TfrmInput : public QDialog
 public:
     // warnings shows the "passwords differ" box; it must outlive the form.
     explicit TfrmInput(Dialogs& warnings, QWidget* parent = nullptr);
+    ~TfrmInput() override;
 
     void setPrompt(const QString& prompt);
     void setMode(Dialogs::InputMode mode);
@@ -36,12 +39,7 @@ private:
 
     Dialogs& m_warnings;
     Dialogs::InputMode m_mode = Dialogs::InputMode::Password;
-    QLabel* m_lblCaption = nullptr;
-    QLineEdit* m_edtPassword = nullptr;
-    QLabel* m_lblCheck = nullptr;
-    QLineEdit* m_edtCheck = nullptr;
-    QPushButton* m_btnOK = nullptr;
-    QPushButton* m_btnCancel = nullptr;
+    std::unique_ptr<Ui::TfrmInput> ui;
 };
 
 } // namespace brenvik

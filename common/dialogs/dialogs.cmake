@@ -9,10 +9,13 @@ target_sources(brenvik_common PRIVATE
 add_library(brenvik_dialogs_qt STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ColorRef.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ColorRef.h
+    ${CMAKE_CURRENT_LIST_DIR}/DialogButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DialogButton.h
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.h
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.h
+    ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.ui
 )
 brenvik_target_defaults(brenvik_dialogs_qt)
 target_link_libraries(brenvik_dialogs_qt PUBLIC brenvik_common Qt6::Widgets)

@@ -2,70 +2,33 @@
 
 #include "common/PasswordHash.h"
 #include "common/dialogs/Dialogs.h"
+#include "ui_TfrmSet.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace brenvik {
 
-namespace {
-
-constexpr std::array<const char16_t*, OperatorList::RightCount> RightCaptions = {
-    u"执行", u"可选项设置", u"会员详细记录", u"会员管理", u"本机日志", u"操纵网络计算机", u"统计",
-};
-
-} // namespace
-
-OperatorsPage::OperatorsPage(QList<Operator> operators, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent)
+OperatorsPage::OperatorsPage(QList<Operator> operators, Dialogs& dialogs, const Ui::TfrmSet& form, QObject* parent)
+    : QObject(parent)
     , m_operators(std::move(operators))
     , m_dialogs(dialogs)
-    , m_users(new QListWidget(this))
-    , m_add(new QPushButton(QStringLiteral("添加用户"), this))
-    , m_password(new QPushButton(QStringLiteral("修改密码"), this))
-    , m_delete(new QPushButton(QStringLiteral("删除用户"), this))
+    , m_users(form.lbUsers)
+    , m_rights{form.cbRight1, form.cbRight2, form.cbRight3, form.cbRight4, form.cbRight5, form.cbRight6, form.cbRight7}
+    , m_add(form.btnAddUser)
+    , m_password(form.btnChangePassword)
+    , m_delete(form.btnDeleteUser)
 {
-    m_users->setObjectName(QStringLiteral("lbUsers"));
-    m_users->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (const Operator& op : m_operators) {
         m_users->addItem(op.name);
     }
-    m_add->setObjectName(QStringLiteral("btnAddUser"));
-    m_password->setObjectName(QStringLiteral("btnChangePassword"));
-    m_delete->setObjectName(QStringLiteral("btnDeleteUser"));
-
-    auto* rightsBox = new QGroupBox(QStringLiteral("权限"), this);
-    auto* rightsLayout = new QVBoxLayout(rightsBox);
-    for (size_t i = 0; i < m_rights.size(); ++i) {
-        m_rights[i] = new QCheckBox(QString::fromUtf16(RightCaptions[i]), rightsBox);
-        m_rights[i]->setObjectName(QStringLiteral("cbRight") + QString::number(i + 1));
-        rightsLayout->addWidget(m_rights[i]);
+    for (QCheckBox* box : m_rights) {
         // clicked, not toggled: showing an operator's rights writes nothing.
-        connect(m_rights[i], &QCheckBox::clicked, this, &OperatorsPage::rightClick);
+        connect(box, &QCheckBox::clicked, this, &OperatorsPage::rightClick);
     }
-    rightsLayout->addStretch();
-
-    auto* usersBox = new QGroupBox(QStringLiteral("操作员"), this);
-    auto* usersLayout = new QVBoxLayout(usersBox);
-    usersLayout->addWidget(m_users);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_add);
-    buttons->addWidget(m_password);
-    buttons->addWidget(m_delete);
-    buttons->addStretch();
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(usersBox, 2);
-    layout->addWidget(rightsBox, 1);
-    layout->addLayout(buttons);
-
     connect(m_users, &QListWidget::itemSelectionChanged, this, &OperatorsPage::lbUsersSelectionChange);
     connect(m_add, &QPushButton::clicked, this, &OperatorsPage::btnAddUserClick);
     connect(m_password, &QPushButton::clicked, this, &OperatorsPage::btnChangePasswordClick);

@@ -1,13 +1,13 @@
-// The settings dialog's tab "用户设置": the operators who log on at the
-// counter, their seven rights and their passwords. Works on a copy of the
-// list; the dialog takes it back with operators() once everything is
-// confirmed.
+// The settings dialog's tab "用户设置", over the controls of its form: the
+// operators who log on at the counter, their seven rights and their
+// passwords. Works on a copy of the list; the dialog takes it back with
+// operators() once everything is confirmed.
 #pragma once
 
 #include "server/shell/OperatorList.h"
 
 #include <QList>
-#include <QWidget>
+#include <QObject>
 
 #include <array>
 
@@ -15,16 +15,20 @@ class QCheckBox;
 class QListWidget;
 class QPushButton;
 
+namespace Ui {
+class TfrmSet;
+}
+
 namespace brenvik {
 
 class Dialogs;
 
-class OperatorsPage : public QWidget
+class OperatorsPage : public QObject
 {
     Q_OBJECT
 
 public:
-    OperatorsPage(QList<Operator> operators, Dialogs& dialogs, QWidget* parent = nullptr);
+    OperatorsPage(QList<Operator> operators, Dialogs& dialogs, const Ui::TfrmSet& form, QObject* parent = nullptr);
 
     const QList<Operator>& operators() const { return m_operators; }
 

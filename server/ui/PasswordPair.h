@@ -1,12 +1,11 @@
-// A password typed twice in the settings dialog. Stored passwords are hashes
-// and are never shown: both fields start empty, which means "keep the stored
-// one"; a note says whether one is stored, and "清除密码" removes it.
+// A password typed twice in the settings dialog, over the fields of its
+// form. Stored passwords are hashes and are never shown: both fields start
+// empty, which means "keep the stored one"; a note says whether one is
+// stored, and "清除密码" removes it.
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <QWidget>
-
-#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -14,23 +13,24 @@ class QLineEdit;
 
 namespace brenvik {
 
-class PasswordPair : public QWidget
+class PasswordPair : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Names
+    struct Fields
     {
-        QString first;  // objectName of the password field
-        QString second; // objectName of the confirmation field
-        QString clear;  // objectName of the "清除密码" box
+        QLineEdit* first = nullptr;  // the password
+        QLineEdit* second = nullptr; // its confirmation
+        QLabel* state = nullptr;     // whether one is stored
+        QCheckBox* clear = nullptr;  // "清除密码"
     };
 
     // `stored`: the password kept now (a hash, or empty for none).
-    PasswordPair(const Names& names, const QString& firstLabel, QString stored, QWidget* parent = nullptr);
+    PasswordPair(const Fields& fields, QString stored, QObject* parent = nullptr);
 
-    QLineEdit* first() const { return m_first; }
-    QLineEdit* second() const { return m_second; }
+    QLineEdit* first() const { return m_fields.first; }
+    QLineEdit* second() const { return m_fields.second; }
 
     // Both fields agree (nothing to compare when the password is cleared).
     bool matches() const;
@@ -50,11 +50,8 @@ public:
 private:
     void updateState();
 
+    Fields m_fields;
     QString m_stored;
-    QLineEdit* m_first = nullptr;
-    QLineEdit* m_second = nullptr;
-    QLabel* m_note = nullptr;
-    QCheckBox* m_clear = nullptr;
 };
 
 } // namespace brenvik

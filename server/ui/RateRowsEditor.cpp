@@ -1,8 +1,8 @@
 #include "server/ui/RateRowsEditor.h"
 
+#include "ui_TfrmSet.h"
+
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -12,28 +12,8 @@ namespace brenvik {
 
 namespace {
 
-// The four prices of a row, as columns: objectName stem and heading.
-struct PriceKind
-{
-    const char16_t* stem;
-    const char16_t* heading;
-};
-constexpr std::array<PriceKind, 4> PriceKinds = {{
-    {u"edtfee", u"上网价"},
-    {u"edtfeem", u"会员上网价"},
-    {u"edtGame", u"普通价"},
-    {u"edtfree", u"会员普通价"},
-}};
-
-QComboBox* hourBox(const QString& name, QWidget* parent)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    for (int hour = 0; hour < 24; ++hour) {
-        box->addItem(QString::number(hour));
-    }
-    return box;
-}
+// The four prices of a row, as columns: their heading names them in messages.
+constexpr std::array<const char16_t*, 4> PriceHeadings = {u"上网价", u"会员上网价", u"普通价", u"会员普通价"};
 
 QString hourText(int hour)
 {
@@ -42,53 +22,31 @@ QString hourText(int hour)
 
 } // namespace
 
-RateRowsEditor::RateRowsEditor(QWidget* parent)
-    : QWidget(parent)
+RateRowsEditor::RateRowsEditor(const Ui::TfrmSet& form, QObject* parent)
+    : QObject(parent)
+    , m_time1(form.cbTime1)
+    , m_time2(form.cbTime2)
+    , m_rows{{
+          {form.lblRow1, {form.edtfee1, form.edtfeem1, form.edtGame1, form.edtfree1}, {form.cellTime1}},
+          {form.lblRow2, {form.edtfee2, form.edtfeem2, form.edtGame2, form.edtfree2}, {form.cellTime2}},
+          {form.lblRow3, {form.edtfee3, form.edtfeem3, form.edtGame3, form.edtfree3}, {}},
+      }}
 {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    for (size_t k = 0; k < PriceKinds.size(); ++k) {
-        auto* heading = new QLabel(QString::fromUtf16(PriceKinds[k].heading), this);
-        heading->setAlignment(Qt::AlignCenter);
-        grid->addWidget(heading, 0, static_cast<int>(k) + 2);
+    for (QComboBox* box : {m_time1, m_time2}) {
+        for (int hour = 0; hour < 24; ++hour) {
+            box->addItem(QString::number(hour));
+        }
     }
-
     // Digits and one decimal point.
     const auto* amount = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), this);
-    m_time1 = hourBox(QStringLiteral("cbTime1"), this);
-    m_time2 = hourBox(QStringLiteral("cbTime2"), this);
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        const int line = static_cast<int>(r) + 1;
-        Row& row = m_rows[r];
-        row.label = new QLabel(this);
-        row.label->setObjectName(QStringLiteral("lblRow") + QString::number(line));
-        grid->addWidget(row.label, line, 0);
+    for (Row& row : m_rows) {
         row.widgets.append(row.label);
-        QComboBox* end = r == 0 ? m_time1 : r == 1 ? m_time2 : nullptr;
-        if (end != nullptr) {
-            auto* cell = new QWidget(this);
-            auto* endLayout = new QHBoxLayout(cell);
-            endLayout->setContentsMargins(0, 0, 0, 0);
-            endLayout->addWidget(end);
-            endLayout->addWidget(new QLabel(QStringLiteral("点"), cell));
-            grid->addWidget(cell, line, 1);
-            row.widgets.append(cell);
-        }
-        for (size_t k = 0; k < PriceKinds.size(); ++k) {
-            auto* edit = new QLineEdit(this);
-            edit->setObjectName(QString::fromUtf16(PriceKinds[k].stem) + QString::number(line));
+        for (QLineEdit* edit : row.prices) {
             edit->setValidator(amount);
-            edit->setMaxLength(10);
-            edit->setAlignment(Qt::AlignRight);
-            edit->setMinimumWidth(70);
-            grid->addWidget(edit, line, static_cast<int>(k) + 2);
-            row.prices[k] = edit;
             row.widgets.append(edit);
         }
     }
     m_rows[0].label->setText(QStringLiteral("从0点到"));
-    grid->setColumnStretch(6, 1);
 
     connect(m_time1, &QComboBox::currentIndexChanged, this, &RateRowsEditor::cbTime1Change);
     connect(m_time2, &QComboBox::currentIndexChanged, this, &RateRowsEditor::cbTime2Change);
@@ -140,9 +98,9 @@ QList<RateRowsEditor::PriceField> RateRowsEditor::shownPriceFields() const
         if (!rowShown(static_cast<int>(r))) {
             continue;
         }
-        for (size_t k = 0; k < PriceKinds.size(); ++k) {
+        for (size_t k = 0; k < PriceHeadings.size(); ++k) {
             fields.append({m_rows[r].prices[k], periodName(static_cast<int>(r)) + QStringLiteral("的") +
-                                                    QString::fromUtf16(PriceKinds[k].heading)});
+                                                    QString::fromUtf16(PriceHeadings[k])});
         }
     }
     return fields;

@@ -1,29 +1,35 @@
-// The price rows of the settings dialog: the day cut at the hours `cbTime1`
-// and `cbTime2` into up to three periods, each with four prices per hour
-// (internet, member internet, game, member game). Row 1 is always shown;
-// a non-zero `cbTime1` shows row 2, a non-zero `cbTime2` row 3.
+// The price rows of the settings dialog, over the controls of its form: the
+// day cut at the hours `cbTime1` and `cbTime2` into up to three periods,
+// each with four prices per hour (internet, member internet, game, member
+// game). Row 1 is always shown; a non-zero `cbTime1` shows row 2, a
+// non-zero `cbTime2` row 3.
 #pragma once
 
 #include "server/settings/RateTable.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QWidget;
+
+namespace Ui {
+class TfrmSet;
+}
 
 namespace brenvik {
 
-class RateRowsEditor : public QWidget
+class RateRowsEditor : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit RateRowsEditor(QWidget* parent = nullptr);
+    explicit RateRowsEditor(const Ui::TfrmSet& form, QObject* parent = nullptr);
 
     // Shows the table as stored (RateTable::toRows()).
     void setRows(const RateTable::Rows& rows);

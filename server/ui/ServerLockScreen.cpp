@@ -2,13 +2,12 @@
 
 #include "common/PasswordHash.h"
 #include "common/dialogs/Dialogs.h"
+#include "ui_ServerLockScreen.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace brenvik {
 
@@ -16,25 +15,12 @@ ServerLockScreen::ServerLockScreen(Dialogs& dialogs, QString unlockPassword, QWi
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_dialogs(dialogs)
     , m_unlockPassword(std::move(unlockPassword))
+    , ui(std::make_unique<Ui::ServerLockScreen>())
 {
-    setObjectName(QStringLiteral("ServerLockScreen"));
-    setAutoFillBackground(true);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-
-    m_label = new QLabel(QStringLiteral("计算机已经被锁定，请单击鼠标左键"), this);
-    m_label->setObjectName(QStringLiteral("lblLocked"));
-    m_label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    QPalette grey = m_label->palette();
-    grey.setColor(QPalette::WindowText, Qt::gray);
-    m_label->setPalette(grey);
-    QFont font = m_label->font();
-    font.setPointSize(font.pointSize() * 2);
-    m_label->setFont(font);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_label, 0, Qt::AlignCenter);
+    ui->setupUi(this);
 }
+
+ServerLockScreen::~ServerLockScreen() = default;
 
 void ServerLockScreen::lock()
 {

@@ -9,7 +9,11 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class ServerLockScreen;
+}
 
 namespace brenvik {
 
@@ -22,6 +26,7 @@ class ServerLockScreen : public QWidget
 public:
     // unlockPassword: the stored value (a hash, or empty for none).
     ServerLockScreen(Dialogs& dialogs, QString unlockPassword, QWidget* parent = nullptr);
+    ~ServerLockScreen() override;
 
     void setUnlockPassword(const QString& stored) { m_unlockPassword = stored; }
 
@@ -43,7 +48,7 @@ protected:
 private:
     Dialogs& m_dialogs;
     QString m_unlockPassword;
-    QLabel* m_label = nullptr;
+    std::unique_ptr<Ui::ServerLockScreen> ui;
     bool m_locked = false;
 };
 

@@ -8,9 +8,11 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfrmLogin;
+}
 
 namespace brenvik {
 
@@ -22,6 +24,7 @@ class TfrmLogin : public QDialog
 
 public:
     TfrmLogin(OperatorList& operators, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmLogin() override;
 
     // For a change of operator: two tries, the password field cleared.
     void prepareForChange();
@@ -38,10 +41,7 @@ private:
     Dialogs& m_dialogs;
     OperatorLogOn m_logOn;
     bool m_upgraded = false;
-    QComboBox* m_users = nullptr;
-    QLineEdit* m_password = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_exit = nullptr;
+    std::unique_ptr<Ui::TfrmLogin> ui;
 };
 
 } // namespace brenvik

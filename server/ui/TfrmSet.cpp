@@ -2,7 +2,7 @@
 
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
-#include "common/dialogs/ColorRef.h"
+#include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Autostart.h"
 #include "common/platform/SessionProgram.h"
@@ -12,19 +12,9 @@
 #include "server/ui/OperatorsPage.h"
 #include "server/ui/PasswordPair.h"
 #include "server/ui/RateRowsEditor.h"
+#include "ui_TfrmSet.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTimeEdit>
-#include <QVBoxLayout>
 
 #include <optional>
 
@@ -66,37 +56,20 @@ QString TfrmSet::autostartId()
 TfrmSet::TfrmSet(SetContext context, QWidget* parent)
     : QDialog(parent)
     , m_ctx(std::move(context))
+    , ui(std::make_unique<Ui::TfrmSet>())
 {
-    setObjectName(QStringLiteral("TfrmSet"));
-    setWindowTitle(QStringLiteral("可选项设置"));
-    setModal(true);
+    ui->setupUi(this);
+    setUpGeneralPage();
+    setUpRatesPage();
+    setUpBillingPage();
+    setUpPasswordsPage();
+    m_operatorsPage = new OperatorsPage(m_ctx.operators.operators(), m_ctx.dialogs, *ui, this);
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("pcSettings"));
-    m_tabs->addTab(createGeneralPage(), QStringLiteral("常规"));
-    m_tabs->addTab(createRatesPage(), QStringLiteral("上机费用"));
-    m_tabs->addTab(createBillingPage(), QStringLiteral("计费方式"));
-    m_tabs->addTab(createPasswordsPage(), QStringLiteral("密码"));
-    m_operatorsPage = new OperatorsPage(m_ctx.operators.operators(), m_ctx.dialogs, this);
-    m_tabs->addTab(m_operatorsPage, QStringLiteral("用户设置"));
-
-    auto* ok = new QPushButton(QStringLiteral("确认"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("放弃"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    layout->addLayout(buttons);
-
-    connect(ok, &QPushButton::clicked, this, &TfrmSet::btnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_cbDirIP, &QCheckBox::toggled, this, &TfrmSet::updateEnabling);
-    connect(m_cbIfFree, &QCheckBox::toggled, this, &TfrmSet::updateEnabling);
+    dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("btnOK"), QStringLiteral("确认"))
+        ->setDefault(true);
+    dialogButton(*ui->buttonBox, QDialogButtonBox::Cancel, QStringLiteral("btnCancel"), QStringLiteral("放弃"));
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TfrmSet::btnOKClick);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     fill();
 }
@@ -105,107 +78,77 @@ TfrmSet::~TfrmSet() = default;
 
 bool TfrmSet::unlockMenuVisible() const
 {
-    return m_rbM1->isChecked();
+    return ui->rbM1->isChecked();
 }
 
 bool TfrmSet::runMenuVisible() const
 {
-    return m_rbM2->isChecked();
+    return ui->rbM2->isChecked();
 }
 
 void TfrmSet::fill()
 {
     const ServerSettings& s = m_ctx.settings;
     setHandleColor(s.handleColor);
-    m_seDelay->setValue(s.slideStep);
-    m_edtCafeName->setText(s.cafeName);
-    m_rbM1->setChecked(m_ctx.unlockMenuVisible);
-    m_rbM2->setChecked(m_ctx.runMenuVisible);
-    m_rbM3->setChecked(s.taskMenu);
-    m_cbGetAllMsg->setChecked(s.warnBeforeEnd);
-    m_cbAuto->setChecked(s.checkForUpdates);
-    m_cbAutoRun->setChecked(m_ctx.autostart.startsWithSession(autostartId()));
-    m_cbLargeIcon->setChecked(m_ctx.sessionProgram.isSessionProgram(m_ctx.programPath));
-    m_FlatCheckBox1->setChecked(s.clockChangeLocked);
-    m_cbWarr->setCurrentIndex(qBound(0, s.backupReminder, m_cbWarr->count() - 1));
-    m_cbDirIP->setChecked(s.logOnToDirectory);
-    m_edtIP->setText(s.directoryAddress);
-    m_cbClientDlg->setChecked(s.checkoutDialog);
-    m_cbsModes->setCurrentIndex(qBound(0, s.afterClientCheckout, m_cbsModes->count() - 1));
-    m_cbIfFree->setChecked(s.forFree);
-    m_dtpTime1->setTime(s.freeTime1);
-    m_dtpTime2->setTime(s.freeTime2);
+    ui->seDelay->setValue(s.slideStep);
+    ui->edtCafeName->setText(s.cafeName);
+    ui->rbM1->setChecked(m_ctx.unlockMenuVisible);
+    ui->rbM2->setChecked(m_ctx.runMenuVisible);
+    ui->rbM3->setChecked(s.taskMenu);
+    ui->cbGetAllMsg->setChecked(s.warnBeforeEnd);
+    ui->cbAuto->setChecked(s.checkForUpdates);
+    ui->cbAutoRun->setChecked(m_ctx.autostart.startsWithSession(autostartId()));
+    ui->cbLargeIcon->setChecked(m_ctx.sessionProgram.isSessionProgram(m_ctx.programPath));
+    ui->FlatCheckBox1->setChecked(s.clockChangeLocked);
+    ui->cbWarr->setCurrentIndex(qBound(0, s.backupReminder, ui->cbWarr->count() - 1));
+    ui->cbDirIP->setChecked(s.logOnToDirectory);
+    ui->edtIP->setText(s.directoryAddress);
+    ui->cbClientDlg->setChecked(s.checkoutDialog);
+    ui->cbsModes->setCurrentIndex(qBound(0, s.afterClientCheckout, ui->cbsModes->count() - 1));
+    ui->cbIfFree->setChecked(s.forFree);
+    ui->dtpTime1->setTime(s.freeTime1);
+    ui->dtpTime2->setTime(s.freeTime2);
 
     m_rates->setRows(s.rates.toRows());
-    m_edtUnit->setText(QString::number(s.minimumMinutes));
-    m_edtYuan->setText(s.roundingUnit.toString());
-    m_edtXishu->setText(QString::number(s.graceMinutes));
-    m_edtTongxiao->setText(s.overnightFee.toString());
-    m_FlatEdit1->setText(QString::number(s.fixedFeeMinutes));
-    m_cbZhekou->setChecked(s.longSessionDiscount);
-    m_edtfenzh->setText(QString::number(s.longSessionMinutes));
-    m_edtLv->setText(QString::number(s.longSessionPercent));
-    m_edtPayOff->setText(QString::number(s.listedComputersPercent));
-    m_lbPayOff->addItems(m_ctx.payOffComputers);
+    ui->edtUnit->setText(QString::number(s.minimumMinutes));
+    ui->edtYuan->setText(s.roundingUnit.toString());
+    ui->edtXishu->setText(QString::number(s.graceMinutes));
+    ui->edtTongxiao->setText(s.overnightFee.toString());
+    ui->FlatEdit1->setText(QString::number(s.fixedFeeMinutes));
+    ui->cbZhekou->setChecked(s.longSessionDiscount);
+    ui->edtfenzh->setText(QString::number(s.longSessionMinutes));
+    ui->edtLv->setText(QString::number(s.longSessionPercent));
+    ui->edtPayOff->setText(QString::number(s.listedComputersPercent));
+    ui->lbPayOff->addItems(m_ctx.payOffComputers);
 
-    (s.settleFromCard ? m_rbBill : m_rbFresh)->setChecked(true);
-    m_cbNeedPass->setChecked(s.cardNeedsPassword);
-    m_cbMustPay->setChecked(s.mustPay);
-    (s.showMinutes ? m_rbIsT1 : m_rbIst2)->setChecked(true);
-    m_cbEveryReply->setChecked(s.oneCardOnce);
-    (s.tokenPerComputer ? m_rComod1 : m_rComod2)->setChecked(true);
-    m_edtNum->setText(QString::number(s.tokenCount));
+    (s.settleFromCard ? ui->rbBill : ui->rbFresh)->setChecked(true);
+    ui->cbNeedPass->setChecked(s.cardNeedsPassword);
+    ui->cbMustPay->setChecked(s.mustPay);
+    (s.showMinutes ? ui->rbIsT1 : ui->rbIst2)->setChecked(true);
+    ui->cbEveryReply->setChecked(s.oneCardOnce);
+    (s.tokenPerComputer ? ui->rComod1 : ui->rComod2)->setChecked(true);
+    ui->edtNum->setText(QString::number(s.tokenCount));
 
-    m_cbRCheck->setChecked(s.allowOwnerLogin);
-    m_edtUs->setText(s.ownerLoginName);
+    ui->cbRCheck->setChecked(s.allowOwnerLogin);
+    ui->edtUs->setText(s.ownerLoginName);
     updateEnabling();
 }
 
 void TfrmSet::updateEnabling()
 {
-    m_ownerFields->setEnabled(m_cbRCheck->isChecked());
-    m_edtIP->setEnabled(m_cbDirIP->isChecked());
-    m_dtpTime1->setEnabled(m_cbIfFree->isChecked());
-    m_dtpTime2->setEnabled(m_cbIfFree->isChecked());
-    m_edtfenzh->setEnabled(m_cbZhekou->isChecked());
-    m_edtLv->setEnabled(m_cbZhekou->isChecked());
-}
-
-void TfrmSet::setHandleColor(qint32 colorRef)
-{
-    m_handleColor = colorRef;
-    showColorRef(m_lblHandleColor, colorRef);
-}
-
-void TfrmSet::btnHandleColorClick()
-{
-    if (const std::optional<qint32> picked = pickColorRef(this, QStringLiteral("手柄颜色"), m_handleColor)) {
-        setHandleColor(*picked);
-    }
-}
-
-void TfrmSet::btnAddComputerClick()
-{
-    const QString answer = m_ctx.dialogs.askText(QStringLiteral("输入计算机名称"), Dialogs::InputMode::Text);
-    const QString name = answer.trimmed().toUpper();
-    if (answer == Dialogs::cancelledText() || name.isEmpty()) {
-        return;
-    }
-    if (m_lbPayOff->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive).isEmpty()) {
-        m_lbPayOff->addItem(name);
-    }
-}
-
-void TfrmSet::btnDelComputerClick()
-{
-    qDeleteAll(m_lbPayOff->selectedItems());
+    ui->ownerFields->setEnabled(ui->cbRCheck->isChecked());
+    ui->edtIP->setEnabled(ui->cbDirIP->isChecked());
+    ui->dtpTime1->setEnabled(ui->cbIfFree->isChecked());
+    ui->dtpTime2->setEnabled(ui->cbIfFree->isChecked());
+    ui->edtfenzh->setEnabled(ui->cbZhekou->isChecked());
+    ui->edtLv->setEnabled(ui->cbZhekou->isChecked());
 }
 
 void TfrmSet::focusField(QWidget* field)
 {
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->widget(i)->isAncestorOf(field)) {
-            m_tabs->setCurrentIndex(i);
+    for (int i = 0; i < ui->pcSettings->count(); ++i) {
+        if (ui->pcSettings->widget(i)->isAncestorOf(field)) {
+            ui->pcSettings->setCurrentIndex(i);
             break;
         }
     }
@@ -261,10 +204,10 @@ bool TfrmSet::numbersValid()
 
 void TfrmSet::btnOKClick()
 {
-    const QString unit = m_edtUnit->text().trimmed();
+    const QString unit = ui->edtUnit->text().trimmed();
     bool unitIsNumber = false;
     if (unit.isEmpty() || (unit.toInt(&unitIsNumber) == 0 && unitIsNumber)) {
-        m_edtUnit->setText(QStringLiteral("1"));
+        ui->edtUnit->setText(QStringLiteral("1"));
     }
     if (!passwordsMatch() || !numbersValid()) {
         return;
@@ -281,45 +224,45 @@ void TfrmSet::btnOKClick()
         return Money::parse(edit->text()).value_or(current);
     };
     next.handleColor = m_handleColor;
-    next.slideStep = m_seDelay->value();
-    next.cafeName = m_edtCafeName->text().trimmed();
-    next.unlockMenu = m_rbM1->isChecked();
-    next.runMenu = m_rbM2->isChecked();
-    next.taskMenu = m_rbM3->isChecked();
-    next.warnBeforeEnd = m_cbGetAllMsg->isChecked();
-    next.checkForUpdates = m_cbAuto->isChecked();
-    next.lockOperatorDesktop = m_cbLargeIcon->isChecked();
-    next.clockChangeLocked = m_FlatCheckBox1->isChecked();
-    next.backupReminder = m_cbWarr->currentIndex();
-    next.logOnToDirectory = m_cbDirIP->isChecked();
-    next.directoryAddress = m_edtIP->text().trimmed();
-    next.checkoutDialog = m_cbClientDlg->isChecked();
-    next.afterClientCheckout = m_cbsModes->currentIndex();
-    next.forFree = m_cbIfFree->isChecked();
-    next.freeTime1 = m_dtpTime1->time();
-    next.freeTime2 = m_dtpTime2->time();
+    next.slideStep = ui->seDelay->value();
+    next.cafeName = ui->edtCafeName->text().trimmed();
+    next.unlockMenu = ui->rbM1->isChecked();
+    next.runMenu = ui->rbM2->isChecked();
+    next.taskMenu = ui->rbM3->isChecked();
+    next.warnBeforeEnd = ui->cbGetAllMsg->isChecked();
+    next.checkForUpdates = ui->cbAuto->isChecked();
+    next.lockOperatorDesktop = ui->cbLargeIcon->isChecked();
+    next.clockChangeLocked = ui->FlatCheckBox1->isChecked();
+    next.backupReminder = ui->cbWarr->currentIndex();
+    next.logOnToDirectory = ui->cbDirIP->isChecked();
+    next.directoryAddress = ui->edtIP->text().trimmed();
+    next.checkoutDialog = ui->cbClientDlg->isChecked();
+    next.afterClientCheckout = ui->cbsModes->currentIndex();
+    next.forFree = ui->cbIfFree->isChecked();
+    next.freeTime1 = ui->dtpTime1->time();
+    next.freeTime2 = ui->dtpTime2->time();
 
     next.rates = RateTable::fromRows(m_rates->rows());
-    next.minimumMinutes = integer(m_edtUnit, next.minimumMinutes);
-    next.roundingUnit = money(m_edtYuan, next.roundingUnit);
-    next.graceMinutes = integer(m_edtXishu, next.graceMinutes);
-    next.overnightFee = money(m_edtTongxiao, next.overnightFee);
-    next.fixedFeeMinutes = integer(m_FlatEdit1, next.fixedFeeMinutes);
-    next.longSessionDiscount = m_cbZhekou->isChecked();
-    next.longSessionMinutes = integer(m_edtfenzh, next.longSessionMinutes);
-    next.longSessionPercent = integer(m_edtLv, next.longSessionPercent);
-    next.listedComputersPercent = integer(m_edtPayOff, next.listedComputersPercent);
+    next.minimumMinutes = integer(ui->edtUnit, next.minimumMinutes);
+    next.roundingUnit = money(ui->edtYuan, next.roundingUnit);
+    next.graceMinutes = integer(ui->edtXishu, next.graceMinutes);
+    next.overnightFee = money(ui->edtTongxiao, next.overnightFee);
+    next.fixedFeeMinutes = integer(ui->FlatEdit1, next.fixedFeeMinutes);
+    next.longSessionDiscount = ui->cbZhekou->isChecked();
+    next.longSessionMinutes = integer(ui->edtfenzh, next.longSessionMinutes);
+    next.longSessionPercent = integer(ui->edtLv, next.longSessionPercent);
+    next.listedComputersPercent = integer(ui->edtPayOff, next.listedComputersPercent);
 
-    next.settleFromCard = m_rbBill->isChecked();
-    next.cardNeedsPassword = m_cbNeedPass->isChecked();
-    next.mustPay = m_cbMustPay->isChecked();
-    next.showMinutes = m_rbIsT1->isChecked();
-    next.oneCardOnce = m_cbEveryReply->isChecked();
-    next.tokenPerComputer = m_rComod1->isChecked();
-    next.tokenCount = integer(m_edtNum, next.tokenCount);
+    next.settleFromCard = ui->rbBill->isChecked();
+    next.cardNeedsPassword = ui->cbNeedPass->isChecked();
+    next.mustPay = ui->cbMustPay->isChecked();
+    next.showMinutes = ui->rbIsT1->isChecked();
+    next.oneCardOnce = ui->cbEveryReply->isChecked();
+    next.tokenPerComputer = ui->rComod1->isChecked();
+    next.tokenCount = integer(ui->edtNum, next.tokenCount);
 
-    next.allowOwnerLogin = m_cbRCheck->isChecked();
-    next.ownerLoginName = m_edtUs->text().trimmed();
+    next.allowOwnerLogin = ui->cbRCheck->isChecked();
+    next.ownerLoginName = ui->edtUs->text().trimmed();
 
     const std::array<QString*, 7> passwords = {
         &next.programUnlockPassword, &next.computerUnlockPassword, &next.exitPassword,       &next.dataDeletionPassword,
@@ -345,8 +288,8 @@ void TfrmSet::btnOKClick()
         }
     }
     QStringList computers;
-    for (int row = 0; row < m_lbPayOff->count(); ++row) {
-        computers.append(m_lbPayOff->item(row)->text());
+    for (int row = 0; row < ui->lbPayOff->count(); ++row) {
+        computers.append(ui->lbPayOff->item(row)->text());
     }
 
     // Both settings tables and the operators reach the registry file together, or not at all.
@@ -373,12 +316,12 @@ void TfrmSet::btnOKClick()
         failures.append(QStringLiteral("打折的计算机列表（%1）没有保存。").arg(PayOffList::fileName()));
     }
     const PlatformResult autostart =
-        m_ctx.autostart.setStartWithSession(autostartId(), m_cbAutoRun->isChecked(), m_ctx.programPath, {});
+        m_ctx.autostart.setStartWithSession(autostartId(), ui->cbAutoRun->isChecked(), m_ctx.programPath, {});
     if (!autostart) {
         failures.append(QStringLiteral("开机时自动运行服务端：") + autostart.error());
     }
     const PlatformResult session =
-        m_ctx.sessionProgram.setSessionProgram(m_cbLargeIcon->isChecked(), m_ctx.programPath);
+        m_ctx.sessionProgram.setSessionProgram(ui->cbLargeIcon->isChecked(), m_ctx.programPath);
     if (!session) {
         failures.append(QStringLiteral("不允许操作员使用其它软件：") + session.error());
     }

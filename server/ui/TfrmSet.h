@@ -14,16 +14,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
-class QRadioButton;
-class QSpinBox;
-class QTabWidget;
-class QTimeEdit;
+class QWidget;
+
+namespace Ui {
+class TfrmSet;
+}
 
 namespace brenvik {
 
@@ -84,12 +82,12 @@ private:
         QString mismatch; // the message when its two fields differ
     };
 
-    QWidget* createGeneralPage();
-    QWidget* createRatesPage();
-    QWidget* createBillingPage();
-    QWidget* createPasswordsPage();
-    QLineEdit* numberEdit(const QString& name, int maxLength);
-    QLineEdit* moneyEdit(const QString& name);
+    // Per tab: what the form cannot say (validators, ranges, the fields
+    // checked on confirmation) and the handlers (TfrmSetPages.cpp).
+    void setUpGeneralPage();
+    void setUpRatesPage();
+    void setUpBillingPage();
+    void setUpPasswordsPage();
     void fill();
     void updateEnabling();
     void setHandleColor(qint32 colorRef);
@@ -104,61 +102,13 @@ private:
     void focusField(QWidget* field);
 
     SetContext m_ctx;
+    std::unique_ptr<Ui::TfrmSet> ui;
     qint32 m_handleColor = 0;
     QList<NumberField> m_numbers;
-    QList<PasswordGroup> m_passwords; // in the order they are compared
-
-    QTabWidget* m_tabs = nullptr;
-    // 常规
-    QLabel* m_lblHandleColor = nullptr;
-    QSpinBox* m_seDelay = nullptr;
-    QLineEdit* m_edtCafeName = nullptr;
-    QCheckBox* m_rbM1 = nullptr;
-    QCheckBox* m_rbM2 = nullptr;
-    QCheckBox* m_rbM3 = nullptr;
-    QCheckBox* m_cbGetAllMsg = nullptr;
-    QCheckBox* m_cbAuto = nullptr;
-    QCheckBox* m_cbAutoRun = nullptr;
-    QCheckBox* m_cbLargeIcon = nullptr;
-    QCheckBox* m_FlatCheckBox1 = nullptr;
-    QComboBox* m_cbWarr = nullptr;
-    QCheckBox* m_cbDirIP = nullptr;
-    QLineEdit* m_edtIP = nullptr;
-    QCheckBox* m_cbClientDlg = nullptr;
-    QComboBox* m_cbsModes = nullptr;
-    QCheckBox* m_cbIfFree = nullptr;
-    QTimeEdit* m_dtpTime1 = nullptr;
-    QTimeEdit* m_dtpTime2 = nullptr;
-    // 上机费用
-    RateRowsEditor* m_rates = nullptr;
-    QLineEdit* m_edtUnit = nullptr;
-    QLineEdit* m_edtYuan = nullptr;
-    QLineEdit* m_edtXishu = nullptr;
-    QLineEdit* m_edtTongxiao = nullptr;
-    QLineEdit* m_FlatEdit1 = nullptr;
-    QCheckBox* m_cbZhekou = nullptr;
-    QLineEdit* m_edtfenzh = nullptr;
-    QLineEdit* m_edtLv = nullptr;
-    QLineEdit* m_edtPayOff = nullptr;
-    QListWidget* m_lbPayOff = nullptr;
-    // 计费方式
-    QRadioButton* m_rbBill = nullptr;
-    QRadioButton* m_rbFresh = nullptr;
-    QCheckBox* m_cbNeedPass = nullptr;
-    QCheckBox* m_cbMustPay = nullptr;
-    QRadioButton* m_rbIsT1 = nullptr;
-    QRadioButton* m_rbIst2 = nullptr;
-    QCheckBox* m_cbEveryReply = nullptr;
-    QRadioButton* m_rComod1 = nullptr;
-    QRadioButton* m_rComod2 = nullptr;
-    QLineEdit* m_edtNum = nullptr;
-    // 密码
+    QList<PasswordGroup> m_passwords;       // in the order they are compared
     std::array<PasswordPair*, 6> m_pairs{}; // in the order of the registry table
-    QCheckBox* m_cbRCheck = nullptr;
-    QWidget* m_ownerFields = nullptr; // edtUs and the owner's password, enabled by cbRCheck
-    QLineEdit* m_edtUs = nullptr;
     PasswordPair* m_ownerPair = nullptr;
-    // 用户设置
+    RateRowsEditor* m_rates = nullptr;
     OperatorsPage* m_operatorsPage = nullptr;
 };
 

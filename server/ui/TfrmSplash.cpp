@@ -1,88 +1,36 @@
 #include "server/ui/TfrmSplash.h"
 
 #include "server/ui/ComputerManagerIcons.h"
+#include "ui_TfrmSplash.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace brenvik {
 
-namespace {
-
-QLabel* label(const QString& objectName, const QString& text, qreal scale, bool bold, const QColor& colour,
-              QWidget* parent)
-{
-    auto* result = new QLabel(text, parent);
-    result->setObjectName(objectName);
-    QFont font = result->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    result->setPalette(palette);
-    return result;
-}
-
-} // namespace
-
 TfrmSplash::TfrmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , ui(std::make_unique<Ui::TfrmSplash>())
 {
-    setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(QStringLiteral("Brenvik网管软件服务器端"));
+    ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(460, 250);
-
-    auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(ComputerManagerIcons::pixmap(ComputerManagerIcons::Glyph::Room, 72));
-    picture->setFixedSize(72, 72);
-
-    auto* product =
-        label(QStringLiteral("Label1"), QStringLiteral("Brenvik网管软件服务器端"), 1.7, true, Qt::white, this);
+    ui->Image1->setPixmap(ComputerManagerIcons::pixmap(ComputerManagerIcons::Glyph::Room, 72));
     const QString version = QCoreApplication::applicationVersion();
-    auto* edition =
-        label(QStringLiteral("Label2"),
-              version.isEmpty() ? QStringLiteral("Quorlix专业版") : QStringLiteral("Quorlix专业版  版本 ") + version,
-              1.05, false, QColor(0xdc, 0xe8, 0xff), this);
-    m_step = label(QStringLiteral("Label3"), QString(), 1.0, false, QColor(0x1c, 0x2a, 0x44), this);
-    m_step->setMinimumHeight(m_step->fontMetrics().height() + 4);
-    auto* copyright =
-        label(QStringLiteral("Label4"), QStringLiteral("Velmora"), 0.9, false, QColor(0x5a, 0x6a, 0x84), this);
-    copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(6);
-    titles->addStretch();
-    titles->addWidget(product);
-    titles->addWidget(edition);
-    titles->addStretch();
-    auto* banner = new QHBoxLayout;
-    banner->setSpacing(18);
-    banner->addWidget(picture, 0, Qt::AlignVCenter);
-    banner->addLayout(titles, 1);
-
-    auto* footer = new QHBoxLayout;
-    footer->addWidget(m_step, 1);
-    footer->addWidget(copyright);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 22, 22, 14);
-    layout->addLayout(banner, 1);
-    layout->addSpacing(24);
-    layout->addLayout(footer);
+    if (!version.isEmpty()) {
+        ui->Label2->setText(ui->Label2->text() + QStringLiteral("  版本 ") + version);
+    }
+    // The footer keeps its height before the first step is shown.
+    ui->Label3->setMinimumHeight(ui->Label3->fontMetrics().height() + 4);
 }
+
+TfrmSplash::~TfrmSplash() = default;
 
 void TfrmSplash::setStep(const QString& text)
 {
-    m_step->setText(text);
+    ui->Label3->setText(text);
     if (isVisible()) {
         repaint();
     }
@@ -91,7 +39,7 @@ void TfrmSplash::setStep(const QString& text)
 
 QString TfrmSplash::step() const
 {
-    return m_step->text();
+    return ui->Label3->text();
 }
 
 void TfrmSplash::showEvent(QShowEvent* event)

@@ -5,7 +5,11 @@
 
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class TfrmSplash;
+}
 
 namespace brenvik {
 
@@ -15,6 +19,7 @@ class TfrmSplash : public QWidget
 
 public:
     explicit TfrmSplash(QWidget* parent = nullptr);
+    ~TfrmSplash() override;
 
     // Shows the step and paints it at once, before the next step blocks.
     void setStep(const QString& text);
@@ -25,7 +30,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* m_step = nullptr;
+    std::unique_ptr<Ui::TfrmSplash> ui;
 };
 
 } // namespace brenvik

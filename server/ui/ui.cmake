@@ -7,16 +7,16 @@ add_library(server_ui STATIC
     ${_ui}/OperatorsPage.cpp ${_ui}/OperatorsPage.h
     ${_ui}/PasswordPair.cpp ${_ui}/PasswordPair.h
     ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
-    ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h
+    ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
     ${_ui}/ServerShell.cpp ${_ui}/ServerShell.h
     ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMainRoom.cpp
     ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h
     ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h
     ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManagerMenus.cpp
     ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h
-    ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h
-    ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSetPages.cpp
-    ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h
+    ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
+    ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSet.ui ${_ui}/TfrmSetPages.cpp
+    ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h ${_ui}/TfrmSplash.ui
     ${_ui}/TfrmStart.cpp ${_ui}/TfrmStart.h
     ${_ui}/ViewSettings.cpp ${_ui}/ViewSettings.h
 )

@@ -1,5 +1,6 @@
-// The command-line modes of the real program: what they print and their
-// exit codes (0 done, 1 failed, 2 wrong command line).
+// The command line of the real program: what its modes, the help and the
+// version print, and the exit codes (0 done, 1 failed, 2 wrong command
+// line), also when the window cannot start where nobody would see it.
 #include "common/Clock.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <csignal>
 #include <functional>
@@ -28,19 +31,26 @@ struct Outcome
     QString err;
 };
 
-// Runs bakmora on the data folder; childSetup runs in the child before the
-// program starts.
-Outcome bakmora(const QString& dataFolder, const QStringList& arguments, const std::function<void()>& childSetup = {})
+// Runs bakmora on the data folder, on the offscreen platform; childSetup
+// runs in the child before the program starts, environment may change what
+// the program finds in its environment.
+Outcome bakmora(const QString& dataFolder, const QStringList& arguments, const std::function<void()>& childSetup = {},
+                const std::function<void(QProcessEnvironment&)>& environmentChange = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("BRENVIK_HOME"));
+    if (environmentChange) {
+        environmentChange(environment);
+    }
     process.setProcessEnvironment(environment);
     if (childSetup) {
         process.setChildProcessModifier(childSetup);
     }
-    process.start(QStringLiteral(BAKMORA_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataFolder} + arguments);
+    const QStringList folder =
+        dataFolder.isEmpty() ? QStringList() : QStringList{QStringLiteral("--data-dir"), dataFolder};
+    process.start(QStringLiteral(BAKMORA_PROGRAM), folder + arguments);
     Outcome run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -115,6 +125,7 @@ TEST(CommandLine, FailuresEndWithACodeThatSaysSo)
         int exitCode;
         const char* saysOnError;
         std::function<void()> childSetup;
+        std::function<void(QProcessEnvironment&)> environment;
     };
     const Case cases[] = {
         {"restoring a file that is not a back-up",
@@ -124,6 +135,7 @@ TEST(CommandLine, FailuresEndWithACodeThatSaysSo)
          },
          1,
          "notes.txt",
+         {},
          {}},
         {"backing up and restoring at once",
          [](const test::TempDir&) {
@@ -131,12 +143,59 @@ TEST(CommandLine, FailuresEndWithACodeThatSaysSo)
          },
          2,
          "--backup",
+         {},
          {}},
         {"an unknown option",
          [](const test::TempDir&) { return QStringList{QStringLiteral("--frobnicate")}; },
          2,
          "frobnicate",
+         {},
          {}},
+        {"an option without its value",
+         [](const test::TempDir&) { return QStringList{QStringLiteral("--restore")}; },
+         2,
+         "--restore",
+         {},
+         {}},
+        {"the window with an option without its value",
+         [](const test::TempDir&) { return QStringList{QStringLiteral("--data-dir")}; },
+         2,
+         "--data-dir",
+         {},
+         {}},
+        {"an empty back-up file",
+         [](const test::TempDir&) {
+             return QStringList{QStringLiteral("--restore="), QStringLiteral("--yes")};
+         },
+         2,
+         "--restore FILE",
+         {},
+         {}},
+        {"a word that is no option",
+         [](const test::TempDir&) { return QStringList{QStringLiteral("backup")}; },
+         2,
+         "--backup",
+         {},
+         {}},
+        {"the window on a data folder that is a file, where nobody sees it",
+         [](const test::TempDir& dir) {
+             // The last --data-dir counts.
+             return QStringList{QStringLiteral("--data-dir"), dir.write(QStringLiteral("folder.txt"), "a file")};
+         },
+         1,
+         "folder.txt",
+         {},
+         {}},
+        {"the window without any display",
+         [](const test::TempDir&) { return QStringList(); },
+         1,
+         "DISPLAY",
+         {},
+         [](QProcessEnvironment& environment) {
+             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+                 environment.remove(QString::fromLatin1(name));
+             }
+         }},
         {"an ODBC data source",
          [](const test::TempDir& dir) {
              Registry registry(DataFolder::registryFile(dir.path()));
@@ -147,16 +206,20 @@ TEST(CommandLine, FailuresEndWithACodeThatSaysSo)
          },
          1,
          "ODBC",
+         {},
          {}},
         {"a file system that refuses to let the back-up grow",
-         [](const test::TempDir&) { return QStringList{QStringLiteral("--backup")}; }, 1, "备份失败",
+         [](const test::TempDir&) { return QStringList{QStringLiteral("--backup")}; },
+         1,
+         "备份失败",
          [] {
              // Runs in the child: far less room than the database needs.
              ::signal(SIGXFSZ, SIG_IGN);
              const rlim_t room = rlim_t{64} * 1024;
              const rlimit limit{room, room};
              ::setrlimit(RLIMIT_FSIZE, &limit);
-         }},
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,12 +228,45 @@ TEST(CommandLine, FailuresEndWithACodeThatSaysSo)
         server.addVisits(2000, QStringLiteral("live"));
         const QStringList live = server.visits();
 
-        const Outcome run = bakmora(dir.path(), c.arrange(dir), c.childSetup);
+        const Outcome run = bakmora(dir.path(), c.arrange(dir), c.childSetup, c.environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.saysOnError))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_EQ(backupFilesOf(dir.path()), QStringList());
         EXPECT_EQ(server.visits(), live);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionTellTheTruthAndEndAtOnce)
+{
+    const Outcome help = bakmora(QString(), {QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+    // The options listed are the ones the program takes, each with what it does.
+    QSet<QString> listed;
+    const QRegularExpression option(QStringLiteral("^\\s+(?:-\\w, )?(--[a-z-]+)(?: <[A-Z]+>)?\\s+\\S"));
+    for (const QString& line : help.out.split(u'\n')) {
+        if (const QRegularExpressionMatch match = option.match(line); match.hasMatch()) {
+            listed.insert(match.captured(1));
+        }
+    }
+    const QSet<QString> taken = {QStringLiteral("--data-dir"), QStringLiteral("--backup"), QStringLiteral("--restore"),
+                                 QStringLiteral("--yes"),      QStringLiteral("--help"),   QStringLiteral("--version")};
+    EXPECT_EQ(listed, taken) << help.out.toStdString();
+    for (const char* says : {"window", "Exit codes: 0 done, 1 failed, 2 wrong command line"}) {
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(says))) << says;
+    }
+    // Nothing else is offered.
+    const Outcome helpAll = bakmora(QString(), {QStringLiteral("--help-all")});
+    EXPECT_EQ(helpAll.exitCode, 2);
+
+    for (const QString& asked : {QStringLiteral("--version"), QStringLiteral("-v")}) {
+        SCOPED_TRACE(asked.toStdString());
+        const Outcome version = bakmora(QString(), {asked});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_TRUE(version.err.isEmpty()) << version.err.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^bakmora \\d+\\.\\d+\\.\\d+$")).match(version.out).hasMatch())
+            << version.out.toStdString();
     }
 }
 

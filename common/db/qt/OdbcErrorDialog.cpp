@@ -2,13 +2,11 @@
 #include "common/db/qt/OdbcErrorDialog.h"
 
 #include "common/db/EDataSourceError.h"
+#include "common/dialogs/DialogButton.h"
+#include "ui_OdbcErrorDialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -17,59 +15,30 @@ namespace brenvik {
 OdbcErrorDialog::OdbcErrorDialog(const EDataSourceError& error, QWidget* parent)
     : QDialog(parent)
     , m_diagnostics(error.diagnostics())
-    , m_memMessage(new QPlainTextEdit(this))
-    , m_btnBack(new QPushButton(QStringLiteral("< &Back"), this))
-    , m_btnNext(new QPushButton(QStringLiteral("Next >"), this))
-    , m_btnOK(new QPushButton(QStringLiteral("OK"), this))
+    , ui(std::make_unique<Ui::OdbcErrorDialog>())
 {
-    setWindowTitle(QStringLiteral("ODBC Error"));
-    setModal(true);
-    m_memMessage->setObjectName(QStringLiteral("memMessage"));
-    m_btnBack->setObjectName(QStringLiteral("btnBack"));
-    m_btnNext->setObjectName(QStringLiteral("btnNext"));
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-
-    auto* icon = new QLabel(this);
+    ui->setupUi(this);
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize));
-    icon->setAlignment(Qt::AlignTop);
+    ui->lblIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize));
+    // Walking the diagnostics is what Back and Next are for; OK takes Enter.
+    dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("btnOK"), QStringLiteral("OK"))->setDefault(true);
 
-    m_memMessage->setReadOnly(true);
-    m_memMessage->setMinimumSize(360, 100);
-    // Walking the diagnostics is what the buttons are for; OK takes Enter.
-    m_btnBack->setAutoDefault(false);
-    m_btnNext->setAutoDefault(false);
-    m_btnOK->setDefault(true);
-
-    auto* message = new QHBoxLayout;
-    message->addWidget(icon);
-    message->addWidget(m_memMessage, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnBack);
-    buttons->addWidget(m_btnNext);
-    buttons->addSpacing(12);
-    buttons->addWidget(m_btnOK);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(message, 1);
-    layout->addLayout(buttons);
-
-    connect(m_btnBack, &QPushButton::clicked, this, [this] { showDiagnostic(m_current - 1); });
-    connect(m_btnNext, &QPushButton::clicked, this, [this] { showDiagnostic(m_current + 1); });
-    connect(m_btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnBack, &QPushButton::clicked, this, [this] { showDiagnostic(m_current - 1); });
+    connect(ui->btnNext, &QPushButton::clicked, this, [this] { showDiagnostic(m_current + 1); });
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     showDiagnostic(0);
 }
+
+OdbcErrorDialog::~OdbcErrorDialog() = default;
 
 void OdbcErrorDialog::showDiagnostic(int index)
 {
     const int last = static_cast<int>(m_diagnostics.size()) - 1;
     m_current = std::clamp(index, 0, std::max(last, 0));
-    m_memMessage->setPlainText(m_current <= last ? m_diagnostics[m_current] : QString());
-    m_btnBack->setEnabled(m_current > 0);
-    m_btnNext->setEnabled(m_current < last);
+    ui->memMessage->setPlainText(m_current <= last ? m_diagnostics[m_current] : QString());
+    ui->btnBack->setEnabled(m_current > 0);
+    ui->btnNext->setEnabled(m_current < last);
 }
 
 } // namespace brenvik

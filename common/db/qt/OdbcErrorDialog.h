@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QStringList>
 
-class QPlainTextEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class OdbcErrorDialog;
+}
 
 namespace brenvik {
 
@@ -18,6 +21,7 @@ class OdbcErrorDialog : public QDialog
 
 public:
     explicit OdbcErrorDialog(const EDataSourceError& error, QWidget* parent = nullptr);
+    ~OdbcErrorDialog() override;
 
     const QStringList& diagnostics() const { return m_diagnostics; }
     // The diagnostic shown, counted from 0.
@@ -27,10 +31,7 @@ public:
 private:
     QStringList m_diagnostics;
     int m_current = 0;
-    QPlainTextEdit* m_memMessage = nullptr;
-    QPushButton* m_btnBack = nullptr;
-    QPushButton* m_btnNext = nullptr;
-    QPushButton* m_btnOK = nullptr;
+    std::unique_ptr<Ui::OdbcErrorDialog> ui;
 };
 
 } // namespace brenvik

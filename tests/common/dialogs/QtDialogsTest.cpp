@@ -1,17 +1,23 @@
 // The real boxes, worked from inside their modal loops: what they show, the
-// Chinese captions, and which answer each way of closing them gives.
+// Chinese captions, which answer each way of closing them gives, and the
+// window each one opens over.
 #include "common/dialogs/QtDialogs.h"
 
 #include "tests/common/dialogs/DialogsPrinters.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/Wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace brenvik {
@@ -225,6 +231,217 @@ TEST(QtDialogs, AskTextWarnsOnAMismatchWithARealBoxAndThenAnswers)
               QStringLiteral("abc"));
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(driver.leftOpen(), QStringList());
+}
+
+// Windows that stay on top of every other: a lock screen over the whole
+// screen, a splash, a bar at the edge of the screen.
+constexpr Qt::WindowFlags lockScreenFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+constexpr Qt::WindowFlags splashFlags = Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+constexpr Qt::WindowFlags barFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// As when the person turns to another program: none of ours is active.
+void deactivateEveryWindow()
+{
+    QWidget elsewhere;
+    elsewhere.show();
+    test::waitUntil([&] { return QApplication::activeWindow() == &elsewhere; });
+    elsewhere.hide();
+    EXPECT_TRUE(test::waitUntil([] { return QApplication::activeWindow() == nullptr; }));
+}
+
+// Where a box opened: its parent, its transient parent, whether it stays on top.
+struct Opened
+{
+    QWidget* parent = nullptr;
+    QWindow* transientParent = nullptr;
+    bool staysOnTop = false;
+};
+
+Opened openedMessage(QtDialogs& dialogs)
+{
+    Opened opened;
+    test::ModalDriver driver({[&](QWidget* modal) {
+        opened = {modal->parentWidget(), modal->windowHandle()->transientParent(),
+                  modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }});
+    dialogs.message(QStringLiteral("有新消息。"), QStringLiteral("消息"), Icon::Information, Buttons::Ok);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(driver.leftOpen(), QStringList());
+    return opened;
+}
+
+TEST(QtDialogs, EveryBoxOpensOverAWindowThatStaysOnTopStaysOnTopAndKeepsItsTitle)
+{
+    struct Window
+    {
+        const char* name;
+        Qt::WindowFlags flags;
+        bool fullScreen;
+    };
+    const Window windows[] = {
+        {"full-screen lock screen", lockScreenFlags, true},
+        {"splash", splashFlags, false},
+    };
+    struct Box
+    {
+        const char* name;
+        QString title;
+        std::function<void(QtDialogs&)> open;
+    };
+    const Box boxes[] = {
+        {"message", QStringLiteral("错误"),
+         [](QtDialogs& dialogs) {
+             dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Icon::Error, Buttons::Ok);
+         }},
+        {"askText", QStringLiteral("输入"),
+         [](QtDialogs& dialogs) {
+             dialogs.askText(QStringLiteral("请输入解锁密码:"), Dialogs::InputMode::Password);
+         }},
+        {"inputBox", QStringLiteral("会员卡"),
+         [](QtDialogs& dialogs) {
+             dialogs.inputBox(QStringLiteral("会员卡"), QStringLiteral("卡号："), QString());
+         }},
+        {"about", QStringLiteral("关于本系统"),
+         [](QtDialogs& dialogs) {
+             dialogs.about(QStringLiteral("关于本系统"));
+         }},
+    };
+    for (const Window& kind : windows) {
+        for (const Box& box : boxes) {
+            SCOPED_TRACE(std::string(kind.name) + ' ' + box.name);
+            QWidget onTop(nullptr, kind.flags);
+            if (kind.fullScreen) {
+                onTop.showFullScreen();
+            } else {
+                onTop.resize(460, 250);
+                onTop.show();
+            }
+            QtDialogs dialogs;
+            test::ModalDriver driver({[&](QWidget* modal) {
+                EXPECT_EQ(modal->parentWidget(), &onTop);
+                EXPECT_EQ(modal->windowHandle()->transientParent(), onTop.windowHandle());
+                EXPECT_TRUE(modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+                EXPECT_EQ(modal->windowTitle(), box.title);
+                EXPECT_EQ(modal->windowHandle()->title(), box.title);
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }});
+            box.open(dialogs);
+            EXPECT_TRUE(driver.finished());
+            EXPECT_EQ(driver.leftOpen(), QStringList());
+        }
+    }
+}
+
+TEST(QtDialogs, WithoutAnActiveWindowABoxOpensOverTheTopmostOne)
+{
+    QWidget lockScreen(nullptr, lockScreenFlags);
+    lockScreen.showFullScreen();
+    QWidget bar(nullptr, barFlags);
+    bar.resize(300, 40);
+    bar.show();
+    QWidget ordinary;
+    ordinary.resize(400, 300);
+    ordinary.show();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &ordinary; }));
+    QtDialogs dialogs;
+
+    // The active window carries the box, but the lock screen would hide it.
+    Opened opened = openedMessage(dialogs);
+    EXPECT_EQ(opened.parent, &ordinary);
+    EXPECT_TRUE(opened.staysOnTop);
+
+    struct Step
+    {
+        const char* what;
+        QWidget* hidden; // before the box opens
+        QWidget* parent;
+        bool staysOnTop;
+    };
+    // Newer windows do not matter: one staying on top and covering the screen comes first.
+    const Step steps[] = {
+        {"all three shown", nullptr, &lockScreen, true},
+        {"lock screen gone", &lockScreen, &bar, true},
+        {"bar gone too", &bar, &ordinary, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.hidden != nullptr) {
+            step.hidden->hide();
+        }
+        deactivateEveryWindow();
+        opened = openedMessage(dialogs);
+        EXPECT_EQ(opened.parent, step.parent);
+        EXPECT_EQ(opened.transientParent, step.parent->windowHandle());
+        EXPECT_EQ(opened.staysOnTop, step.staysOnTop);
+    }
+
+    ordinary.hide();
+    deactivateEveryWindow();
+    EXPECT_EQ(openedMessage(dialogs).parent, nullptr);
+}
+
+TEST(QtDialogs, ABoxAskedForByAModalWindowOpensOverIt)
+{
+    QtDialogs dialogs;
+    QPointer<QWidget> form;
+    test::ModalDriver driver({
+        [&](QWidget* modal) {
+            form = modal;
+            modal->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("abc"));
+            modal->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        },
+        [&](QWidget* warning) {
+            EXPECT_EQ(warning->windowTitle(), QStringLiteral("提示"));
+            EXPECT_EQ(warning->parentWidget(), form.data());
+            clickCaptioned(warning, ok);
+        },
+        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); },
+    });
+    EXPECT_EQ(dialogs.askText(QStringLiteral("请输入新密码："), Dialogs::InputMode::ConfirmedPassword),
+              Dialogs::cancelledText());
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(driver.leftOpen(), QStringList());
+}
+
+TEST(QtDialogs, ABoxWhoseWindowGoesAwayWhileItIsOpenAnswersLikeEsc)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QString(QtDialogs&)> open; // the answer, as text
+        QString expected;
+    };
+    const Case cases[] = {
+        {"message",
+         [](QtDialogs& dialogs) {
+             return FakeDialogs::buttonName(
+                 dialogs.message(QStringLiteral("结账？"), QStringLiteral("提示"), Icon::Question, Buttons::OkCancel));
+         },
+         FakeDialogs::buttonName(Button::Cancel)},
+        {"askText",
+         [](QtDialogs& dialogs) { return dialogs.askText(QStringLiteral("密码："), Dialogs::InputMode::Password); },
+         Dialogs::cancelledText()},
+        {"inputBox",
+         [](QtDialogs& dialogs) {
+             return dialogs.inputBox(QStringLiteral("会员卡"), QStringLiteral("卡号："), QStringLiteral("0001"));
+         },
+         Dialogs::cancelledText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> splash = new QWidget(nullptr, splashFlags);
+        splash->show();
+        QtDialogs dialogs;
+        test::ModalDriver driver({[&](QWidget* modal) {
+            EXPECT_EQ(modal->parentWidget(), splash.data());
+            delete splash.data(); // takes the box along
+        }});
+        EXPECT_EQ(c.open(dialogs), c.expected);
+        EXPECT_TRUE(driver.finished());
+        EXPECT_EQ(driver.leftOpen(), QStringList());
+        EXPECT_TRUE(splash.isNull());
+    }
 }
 
 } // namespace
