@@ -1,7 +1,7 @@
-// The pictures of Server's main window, drawn with QPainter so that the
-// program needs no image files: the toolbar glyphs and the pictures of the
-// computer list and the information panel (one per row state, the room, and
-// a group of computers).
+// The pictures of Server's main window: the toolbar glyphs and the pictures
+// of the computer list and the information panel (one per row state, the
+// room, and a group of computers). Each is an SVG file of server/ui/icons,
+// built into the program as a Qt resource.
 #pragma once
 
 #include "server/room/ComputerEntry.h"
@@ -49,8 +49,10 @@ public:
 
     // The glyph at the given size in pixels (square).
     static QPixmap pixmap(Glyph glyph, int size);
-    // The glyph at the usual sizes (16, 24, 32, 48 and 64 pixels).
+    // The glyph as a scalable icon (sharp at any size).
     static QIcon icon(Glyph glyph);
+    // Where the glyph's picture lives among the program's resources.
+    static QString resourcePath(Glyph glyph);
     // The list picture of a row state.
     static QIcon stateIcon(ComputerState state);
     static Glyph stateGlyph(ComputerState state);

@@ -19,6 +19,8 @@ add_library(server_ui STATIC
     ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h ${_ui}/TfrmSplash.ui
     ${_ui}/TfrmStart.cpp ${_ui}/TfrmStart.h
     ${_ui}/ViewSettings.cpp ${_ui}/ViewSettings.h
+    ${_ui}/icons.qrc
 )
 brenvik_target_defaults(server_ui)
-target_link_libraries(server_ui PUBLIC server_core brenvik_data brenvik_dialogs_qt Qt6::Widgets Qt6::PrintSupport)
+target_link_libraries(server_ui PUBLIC server_core brenvik_data brenvik_dialogs_qt Qt6::Widgets Qt6::PrintSupport
+    PRIVATE Qt6::Svg)
