@@ -2,6 +2,8 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "common/Int128.h"
+#include "common/Money.h"
 #include "common/net/Protocol.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/RateTable.h"
@@ -35,6 +37,16 @@ QString SessionStart::rateSpec(const RateTable& rates, const QString& sessionTyp
         items << QString::number(rates.periodStarts.at(i)) << prices.at(i).toString();
     }
     return items.join(u',');
+}
+
+std::optional<qint64> SessionStart::limitMinutes(const QString& hours)
+{
+    const std::optional<Money> value = Money::parse(hours);
+    if (!value) {
+        return std::nullopt;
+    }
+    // Money's exact decimal keeps 1.5 hours at exactly 90 minutes.
+    return static_cast<qint64>(divideHalfEven(static_cast<Int128>(value->count()) * 60, Money::Scale));
 }
 
 SessionStart::SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, Sender sender,

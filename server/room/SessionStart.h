@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace brenvik {
 
@@ -64,6 +65,9 @@ public:
     // The prices for a type: member or cash, game prices for "普通" and
     // internet prices for the others.
     static QString rateSpec(const RateTable& rates, const QString& sessionType, bool member);
+    // A time limit typed in hours as whole minutes, halves to even; nothing
+    // for a text that is not a number.
+    static std::optional<qint64> limitMinutes(const QString& hours);
 
     SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, Sender sender,
                  SaveStates saveStates);

@@ -2,14 +2,13 @@
 
 #include "common/dialogs/Dialogs.h"
 #include "server/ui/TfrmAttShou.h"
+#include "ui_TfrmAtt.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace brenvik {
 
@@ -33,71 +32,28 @@ TfrmAtt::TfrmAtt(QString dataFolder, QString computerName, const AttachPriceList
     , m_computerName(std::move(computerName))
     , m_priceList(priceList)
     , m_dialogs(dialogs)
+    , ui(std::make_unique<Ui::TfrmAtt>())
 {
-    setObjectName(QStringLiteral("TfrmAtt"));
-    setWindowTitle(QStringLiteral("附加费用"));
-    setModal(true);
-
-    m_name = new QLabel(m_computerName, this);
-    m_name->setObjectName(QStringLiteral("Label1"));
-    QFont bold = m_name->font();
+    ui->setupUi(this);
+    ui->Label1->setText(m_computerName);
+    QFont bold = ui->Label1->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    m_name->setFont(bold);
-    m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("计算机："), this));
-    header->addWidget(m_name);
-    header->addStretch();
-
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("lvList"));
-    m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels(
-        {QStringLiteral("附加费用项目名称"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("总计")});
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAlternatingRowColors(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    ui->Label1->setFont(bold);
+    // The price and the figures keep a fixed width; the name takes the rest.
+    QHeaderView* header = ui->lvList->header();
+    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     for (int column = PriceColumn; column < ColumnCount; ++column) {
-        m_list->header()->setSectionResizeMode(column, QHeaderView::Fixed);
-        m_list->header()->resizeSection(column, column == QuantityColumn ? 64 : 84);
-        m_list->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, column == QuantityColumn ? 64 : 84);
     }
-
-    m_add = new QPushButton(QStringLiteral("添加一个附加收费项目"), this);
-    m_add->setObjectName(QStringLiteral("btnAdd"));
-    m_del = new QPushButton(QStringLiteral("删除当前收费项目"), this);
-    m_del->setObjectName(QStringLiteral("btnDel"));
-    auto* itemButtons = new QHBoxLayout;
-    itemButtons->addWidget(m_add);
-    itemButtons->addWidget(m_del);
-    itemButtons->addStretch();
-
-    auto* itemsBox = new QGroupBox(QStringLiteral("附加收费项目"), this);
-    auto* itemsLayout = new QVBoxLayout(itemsBox);
-    itemsLayout->addWidget(m_list);
-    itemsLayout->addLayout(itemButtons);
-
-    m_ok = new QPushButton(QStringLiteral("确认(&O)"), this);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("放弃(&C)"), this);
-    m_cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
-    layout->addLayout(header);
-    layout->addWidget(itemsBox, 1);
-    layout->addLayout(buttons);
-    resize(560, 380);
+    QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setText(QStringLiteral("确认(&O)"));
+    ok->setDefault(true);
+    QPushButton* cancel = ui->buttonBox->button(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setText(QStringLiteral("放弃(&C)"));
 
     const AttachBill::Contents bill = AttachBill::read(m_dataFolder, m_computerName);
     if (bill.ok) {
@@ -108,13 +64,16 @@ TfrmAtt::TfrmAtt(QString dataFolder, QString computerName, const AttachPriceList
         m_loadError = bill.error;
     }
 
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &TfrmAtt::updateButtons);
-    connect(m_add, &QPushButton::clicked, this, &TfrmAtt::btnAddClick);
-    connect(m_del, &QPushButton::clicked, this, &TfrmAtt::btnDelClick);
-    connect(m_ok, &QPushButton::clicked, this, &TfrmAtt::btnOKClick);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->lvList, &QTreeWidget::itemSelectionChanged, this, &TfrmAtt::updateButtons);
+    connect(ui->btnAdd, &QPushButton::clicked, this, &TfrmAtt::btnAddClick);
+    connect(ui->btnDel, &QPushButton::clicked, this, &TfrmAtt::btnDelClick);
+    // "确认(&O)" writes the bill first: its click, not the box's accepted().
+    connect(ok, &QPushButton::clicked, this, &TfrmAtt::btnOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     updateButtons();
 }
+
+TfrmAtt::~TfrmAtt() = default;
 
 bool TfrmAtt::openBill(const QString& dataFolder, const QString& computerName, const AttachPriceList& priceList,
                        Dialogs& dialogs, QWidget* parent)
@@ -130,8 +89,8 @@ bool TfrmAtt::openBill(const QString& dataFolder, const QString& computerName, c
 QList<AttachItem> TfrmAtt::items() const
 {
     QList<AttachItem> items;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* line = m_list->topLevelItem(row);
+    for (int row = 0; row < ui->lvList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* line = ui->lvList->topLevelItem(row);
         items.append(
             {line->text(NameColumn), line->text(PriceColumn), line->text(QuantityColumn), line->text(TotalColumn)});
     }
@@ -140,7 +99,7 @@ QList<AttachItem> TfrmAtt::items() const
 
 void TfrmAtt::appendRow(const AttachItem& item)
 {
-    auto* line = new QTreeWidgetItem(m_list, {item.name, item.price, item.quantity, item.total});
+    auto* line = new QTreeWidgetItem(ui->lvList, {item.name, item.price, item.quantity, item.total});
     for (int column = PriceColumn; column < ColumnCount; ++column) {
         line->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -148,7 +107,7 @@ void TfrmAtt::appendRow(const AttachItem& item)
 
 void TfrmAtt::updateButtons()
 {
-    m_del->setEnabled(!m_list->selectedItems().isEmpty());
+    ui->btnDel->setEnabled(!ui->lvList->selectedItems().isEmpty());
 }
 
 void TfrmAtt::btnAddClick()
@@ -158,12 +117,12 @@ void TfrmAtt::btnAddClick()
         return;
     }
     appendRow(add.item());
-    m_list->scrollToItem(m_list->topLevelItem(m_list->topLevelItemCount() - 1));
+    ui->lvList->scrollToItem(ui->lvList->topLevelItem(ui->lvList->topLevelItemCount() - 1));
 }
 
 void TfrmAtt::btnDelClick()
 {
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QList<QTreeWidgetItem*> selected = ui->lvList->selectedItems();
     if (selected.isEmpty()) {
         return;
     }

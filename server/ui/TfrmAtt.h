@@ -25,9 +25,11 @@
 #include <QList>
 #include <QString>
 
-class QLabel;
-class QPushButton;
-class QTreeWidget;
+#include <memory>
+
+namespace Ui {
+class TfrmAtt;
+}
 
 namespace brenvik {
 
@@ -40,6 +42,7 @@ class TfrmAtt : public QDialog
 public:
     TfrmAtt(QString dataFolder, QString computerName, const AttachPriceList& priceList, Dialogs& dialogs,
             QWidget* parent = nullptr);
+    ~TfrmAtt() override;
 
     static bool openBill(const QString& dataFolder, const QString& computerName, const AttachPriceList& priceList,
                          Dialogs& dialogs, QWidget* parent = nullptr);
@@ -60,12 +63,7 @@ private:
     AttachPriceList m_priceList;
     Dialogs& m_dialogs;
     QString m_loadError;
-    QLabel* m_name = nullptr;
-    QTreeWidget* m_list = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_del = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
+    std::unique_ptr<Ui::TfrmAtt> ui;
 };
 
 } // namespace brenvik

@@ -17,10 +17,11 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
+#include <memory>
+
+namespace Ui {
+class TfrmAttShou;
+}
 
 namespace brenvik {
 
@@ -32,6 +33,7 @@ class TfrmAttShou : public QDialog
 
 public:
     TfrmAttShou(const AttachPriceList& priceList, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmAttShou() override;
 
     const AttachItem& item() const { return m_item; }
 
@@ -43,11 +45,7 @@ private:
     AttachPriceList m_priceList;
     Dialogs& m_dialogs;
     AttachItem m_item;
-    QComboBox* m_subject = nullptr;
-    QLineEdit* m_fee = nullptr;
-    QSpinBox* m_quantity = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
+    std::unique_ptr<Ui::TfrmAttShou> ui;
 };
 
 } // namespace brenvik

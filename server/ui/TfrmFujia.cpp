@@ -1,9 +1,8 @@
 #include "server/ui/TfrmFujia.h"
 
 #include "common/dialogs/Dialogs.h"
+#include "ui_TfrmFujia.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +10,6 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace brenvik {
 
@@ -30,70 +28,33 @@ TfrmFujia::TfrmFujia(QString dataFolder, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
     , m_dataFolder(std::move(dataFolder))
     , m_dialogs(dialogs)
+    , ui(std::make_unique<Ui::TfrmFujia>())
 {
-    setObjectName(QStringLiteral("TfrmFujia"));
-    setWindowTitle(QStringLiteral("附加费用管理"));
+    // The form leaves the list without edit triggers (the edit strip is the
+    // only way to change an item) and its buttons without autoDefault (Enter
+    // in the edit strip must not press one).
+    ui->setupUi(this);
+    QHeaderView* header = ui->lvList->header();
+    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(PriceColumn, QHeaderView::Fixed);
+    header->resizeSection(PriceColumn, 110);
+    ui->lblReminder->setForegroundRole(QPalette::Link);
 
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("lvList"));
-    m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels({QStringLiteral("收费项目"), QStringLiteral("费用(元)")});
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // The edit strip is the only way to change an item.
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(PriceColumn, QHeaderView::Fixed);
-    m_list->header()->resizeSection(PriceColumn, 110);
-    m_list->headerItem()->setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
-
-    m_add = new QPushButton(QStringLiteral("添加"), this);
-    m_add->setObjectName(QStringLiteral("btnAdd"));
-    m_del = new QPushButton(QStringLiteral("删除"), this);
-    m_del->setObjectName(QStringLiteral("btnDel"));
-    m_save = new QPushButton(QStringLiteral("保存"), this);
-    m_save->setObjectName(QStringLiteral("btnSave"));
-    // Enter in the edit strip must not press a button.
-    for (QPushButton* button : {m_add, m_del, m_save}) {
-        button->setAutoDefault(false);
-    }
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_add);
-    buttons->addWidget(m_del);
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-
-    auto* listBox = new QGroupBox(QStringLiteral("附加收费项目及价格"), this);
-    auto* listLayout = new QHBoxLayout(listBox);
-    listLayout->addWidget(m_list, 1);
-    listLayout->addLayout(buttons);
-
-    auto* reminder = new QLabel(QStringLiteral("做完了修改记着要保存哦！ ^_^"), this);
-    reminder->setObjectName(QStringLiteral("lblReminder"));
-    reminder->setForegroundRole(QPalette::Link);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
-    layout->addWidget(listBox, 1);
-    layout->addWidget(reminder);
-    resize(460, 400);
-
-    connect(m_list, &QTreeWidget::currentItemChanged, this, &TfrmFujia::openEditStrip);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &TfrmFujia::updateButtons);
-    connect(m_add, &QPushButton::clicked, this, &TfrmFujia::btnAddClick);
-    connect(m_del, &QPushButton::clicked, this, &TfrmFujia::btnDelClick);
-    connect(m_save, &QPushButton::clicked, this, &TfrmFujia::btnSaveClick);
+    connect(ui->lvList, &QTreeWidget::currentItemChanged, this, &TfrmFujia::openEditStrip);
+    connect(ui->lvList, &QTreeWidget::itemSelectionChanged, this, &TfrmFujia::updateButtons);
+    connect(ui->btnAdd, &QPushButton::clicked, this, &TfrmFujia::btnAddClick);
+    connect(ui->btnDel, &QPushButton::clicked, this, &TfrmFujia::btnDelClick);
+    connect(ui->btnSave, &QPushButton::clicked, this, &TfrmFujia::btnSaveClick);
     reload();
 }
+
+TfrmFujia::~TfrmFujia() = default;
 
 AttachPriceList TfrmFujia::priceList() const
 {
     AttachPriceList items;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* line = m_list->topLevelItem(row);
+    for (int row = 0; row < ui->lvList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* line = ui->lvList->topLevelItem(row);
         items.append({line->text(NameColumn), line->text(PriceColumn)});
     }
     return items;
@@ -113,8 +74,8 @@ void TfrmFujia::showEvent(QShowEvent* event)
 QString TfrmFujia::reload()
 {
     // Closes the edit strip before its row goes away.
-    m_list->setCurrentItem(nullptr);
-    m_list->clear();
+    ui->lvList->setCurrentItem(nullptr);
+    ui->lvList->clear();
     const AttachItems::Loaded loaded = AttachItems::load(m_dataFolder);
     for (const AttachPriceItem& item : loaded.items) {
         appendRow(item);
@@ -125,7 +86,7 @@ QString TfrmFujia::reload()
 
 QTreeWidgetItem* TfrmFujia::appendRow(const AttachPriceItem& item)
 {
-    auto* row = new QTreeWidgetItem(m_list, {item.name, item.price});
+    auto* row = new QTreeWidgetItem(ui->lvList, {item.name, item.price});
     row->setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
     return row;
 }
@@ -133,8 +94,8 @@ QTreeWidgetItem* TfrmFujia::appendRow(const AttachPriceItem& item)
 void TfrmFujia::openEditStrip(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
     if (previous != nullptr) {
-        m_list->removeItemWidget(previous, NameColumn);
-        m_list->removeItemWidget(previous, PriceColumn);
+        ui->lvList->removeItemWidget(previous, NameColumn);
+        ui->lvList->removeItemWidget(previous, PriceColumn);
     }
     if (current == nullptr) {
         return;
@@ -154,21 +115,21 @@ QLineEdit* TfrmFujia::stripField(QTreeWidgetItem* row, int column, const QString
     field->setStyleSheet(QStringLiteral("QLineEdit { background: #fff6bf; border: 1px solid palette(highlight); }"));
     // Every change goes into the item at once.
     connect(field, &QLineEdit::textChanged, field, [row, column](const QString& text) { row->setText(column, text); });
-    m_list->setItemWidget(row, column, field);
+    ui->lvList->setItemWidget(row, column, field);
     return field;
 }
 
 void TfrmFujia::updateButtons()
 {
-    m_del->setEnabled(!m_list->selectedItems().isEmpty());
+    ui->btnDel->setEnabled(!ui->lvList->selectedItems().isEmpty());
 }
 
 void TfrmFujia::btnAddClick()
 {
     QTreeWidgetItem* row = appendRow({AttachItems::newItemName(), AttachItems::newItemPrice()});
-    m_list->setCurrentItem(row);
-    m_list->scrollToItem(row);
-    if (auto* name = qobject_cast<QLineEdit*>(m_list->itemWidget(row, NameColumn))) {
+    ui->lvList->setCurrentItem(row);
+    ui->lvList->scrollToItem(row);
+    if (auto* name = qobject_cast<QLineEdit*>(ui->lvList->itemWidget(row, NameColumn))) {
         name->setFocus();
         name->selectAll();
     }
@@ -176,7 +137,7 @@ void TfrmFujia::btnAddClick()
 
 void TfrmFujia::btnDelClick()
 {
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QList<QTreeWidgetItem*> selected = ui->lvList->selectedItems();
     if (selected.isEmpty()) {
         return;
     }
@@ -184,10 +145,10 @@ void TfrmFujia::btnDelClick()
         return;
     }
     QTreeWidgetItem* row = selected.first();
-    if (m_list->currentItem() == row) {
-        m_list->setCurrentItem(nullptr);
+    if (ui->lvList->currentItem() == row) {
+        ui->lvList->setCurrentItem(nullptr);
     }
-    delete m_list->takeTopLevelItem(m_list->indexOfTopLevelItem(row));
+    delete ui->lvList->takeTopLevelItem(ui->lvList->indexOfTopLevelItem(row));
     updateButtons();
 }
 
@@ -200,7 +161,7 @@ void TfrmFujia::btnSaveClick()
             problem = QStringLiteral("收费项目的名称不能为空。");
         }
         if (!problem.isEmpty()) {
-            m_list->setCurrentItem(m_list->topLevelItem(static_cast<int>(i)));
+            ui->lvList->setCurrentItem(ui->lvList->topLevelItem(static_cast<int>(i)));
             m_dialogs.message(QStringLiteral("第 %1 个收费项目无法保存：%2").arg(i + 1).arg(problem),
                               QStringLiteral("提示"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
             return;

@@ -18,10 +18,14 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class QLineEdit;
-class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Ui {
+class TfrmFujia;
+}
 
 namespace brenvik {
 
@@ -33,6 +37,7 @@ class TfrmFujia : public QDialog
 
 public:
     TfrmFujia(QString dataFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmFujia() override;
 
     AttachPriceList priceList() const;
 
@@ -52,10 +57,7 @@ private:
 
     QString m_dataFolder;
     Dialogs& m_dialogs;
-    QTreeWidget* m_list = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_del = nullptr;
-    QPushButton* m_save = nullptr;
+    std::unique_ptr<Ui::TfrmFujia> ui;
 };
 
 } // namespace brenvik

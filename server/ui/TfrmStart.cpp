@@ -2,7 +2,6 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
-#include "common/Int128.h"
 #include "common/Money.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
@@ -12,25 +11,20 @@
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
+#include "server/ui/TicketPrinter.h"
+#include "server/ui/WaitCursor.h"
+#include "ui_TfrmStart.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
-#include <QFont>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
-#include <memory>
 #include <optional>
 
 namespace brenvik {
@@ -50,43 +44,6 @@ const QString BadTime = QStringLiteral("----");
 // The remembered type, 1 "普通", 2 "上网", 3 "无限制".
 const QString TypeValue = QStringLiteral("Type");
 
-// The wait cursor while the data source works; let go before a message.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { release(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    void release()
-    {
-        if (m_held) {
-            m_held = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool m_held = true;
-};
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-// The hours as whole minutes, halves to even; nothing for a text that is not
-// a number. Money's exact decimal keeps 1.5 hours at exactly 90 minutes.
-std::optional<qint64> minutesOfHours(const QString& hours)
-{
-    const std::optional<Money> value = Money::parse(hours);
-    if (!value) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(divideHalfEven(static_cast<Int128>(value->count()) * 60, Money::Scale));
-}
-
 QString percentText(double percent)
 {
     if (const auto money = Money::fromDouble(percent)) {
@@ -101,137 +58,46 @@ TfrmStart::TfrmStart(StartContext context, QWidget* parent)
     : QDialog(parent)
     , m_context(std::move(context))
     , m_sessions(m_context.computers, m_context.settings, m_context.clock, m_context.sender, m_context.saveStates)
+    , ui(std::make_unique<Ui::TfrmStart>())
 {
-    setObjectName(QStringLiteral("frmStart"));
-    setWindowTitle(QStringLiteral("开始计时"));
-    setModal(true);
-    createControls();
+    ui->setupUi(this);
+    ui->Label6->setForegroundRole(QPalette::PlaceholderText);
+    setUpButtons();
 
+    ui->types->setId(ui->rbType1, 1);
+    ui->types->setId(ui->rbType2, 2);
+    ui->types->setId(ui->rbType3, 3);
+    connect(ui->types, &QButtonGroup::idClicked, this, &TfrmStart::typeClicked);
     const qint32 remembered = m_context.registry.readInteger(RegistryKeys::viewSettings(), TypeValue).value_or(3);
-    (typeButton(remembered) != nullptr ? typeButton(remembered) : m_rbType3)->setChecked(true);
+    (typeButton(remembered) != nullptr ? typeButton(remembered) : ui->rbType3)->setChecked(true);
+
+    for (QLineEdit* number : {ui->edtMoney, ui->edtSenc, ui->edtTime}) {
+        number->installEventFilter(this);
+    }
+    ui->edtCardId->installEventFilter(this);
+    ui->edtMemo->installEventFilter(this);
+    connect(ui->edtSenc, &QLineEdit::textChanged, this, &TfrmStart::edtSencChange);
 }
 
 TfrmStart::~TfrmStart() = default;
 
-void TfrmStart::createControls()
+void TfrmStart::setUpButtons()
 {
-    // Member card.
-    m_edtCardId = named(new QLineEdit(this), QStringLiteral("edtCardId"));
-    m_edtCardId->setMinimumWidth(220);
-    m_label9 = named(new QLabel(Label9Caption, this), QStringLiteral("Label9"));
-    m_label8 = named(new QLabel(Label8Caption, this), QStringLiteral("Label8"));
-    m_label10 = named(new QLabel(Label10Caption, this), QStringLiteral("Label10"));
-    m_label11 = named(new QLabel(Label11Caption, this), QStringLiteral("Label11"));
-    for (QLabel* info : {m_label9, m_label8, m_label10, m_label11}) {
-        info->setMinimumWidth(200);
-        info->setWordWrap(true);
-    }
-    auto* card = new QGroupBox(QStringLiteral("会员卡"), this);
-    auto* cardLayout = new QGridLayout(card);
-    cardLayout->setHorizontalSpacing(16);
-    cardLayout->setVerticalSpacing(6);
-    auto* cardLabel = new QLabel(QStringLiteral("会员卡号："), card);
-    cardLabel->setBuddy(m_edtCardId);
-    auto* cardRow = new QHBoxLayout;
-    cardRow->addWidget(cardLabel);
-    cardRow->addWidget(m_edtCardId, 1);
-    cardLayout->addLayout(cardRow, 0, 0, 1, 2);
-    cardLayout->addWidget(m_label9, 1, 0);
-    cardLayout->addWidget(m_label8, 1, 1);
-    cardLayout->addWidget(m_label10, 2, 0);
-    cardLayout->addWidget(m_label11, 2, 1);
-
-    // Deposit, limit and remark.
-    m_edtMoney = named(new QLineEdit(this), QStringLiteral("edtMoney"));
-    m_edtSenc = named(new QLineEdit(this), QStringLiteral("edtSenc"));
-    m_edtTime = named(new QLineEdit(this), QStringLiteral("edtTime"));
-    m_edtTime->setFocusPolicy(Qt::ClickFocus);
-    m_edtMemo = named(new QLineEdit(this), QStringLiteral("edtMemo"));
-    for (QLineEdit* number : {m_edtMoney, m_edtSenc, m_edtTime}) {
-        number->setAlignment(Qt::AlignRight);
-        number->setMaximumWidth(90);
-        number->installEventFilter(this);
-    }
-    auto* session = new QGroupBox(QStringLiteral("上机设置"), this);
-    auto* sessionLayout = new QGridLayout(session);
-    sessionLayout->setHorizontalSpacing(8);
-    sessionLayout->setVerticalSpacing(8);
-    const auto caption = [session](const QString& text, QLineEdit* buddy) {
-        auto* label = new QLabel(text, session);
-        label->setBuddy(buddy);
-        return label;
-    };
-    sessionLayout->addWidget(caption(QStringLiteral("预交押金："), m_edtMoney), 0, 0);
-    sessionLayout->addWidget(m_edtMoney, 0, 1);
-    sessionLayout->addWidget(new QLabel(QStringLiteral("元"), session), 0, 2);
-    sessionLayout->addWidget(caption(QStringLiteral("限时使用："), m_edtSenc), 1, 0);
-    sessionLayout->addWidget(m_edtSenc, 1, 1);
-    sessionLayout->addWidget(new QLabel(QStringLiteral("小时"), session), 1, 2);
-    sessionLayout->addWidget(new QLabel(QStringLiteral("="), session), 1, 3);
-    sessionLayout->addWidget(m_edtTime, 1, 4);
-    sessionLayout->addWidget(new QLabel(QStringLiteral("分钟"), session), 1, 5);
-    sessionLayout->addWidget(caption(QStringLiteral("备注："), m_edtMemo), 2, 0);
-    sessionLayout->addWidget(m_edtMemo, 2, 1, 1, 6);
-    sessionLayout->setColumnStretch(6, 1);
-
-    // Session type.
-    m_rbType1 = named(new QRadioButton(SessionStart::gameType(), this), QStringLiteral("rbType1"));
-    m_rbType2 = named(new QRadioButton(SessionStart::netType(), this), QStringLiteral("rbType2"));
-    m_rbType3 = named(new QRadioButton(SessionStart::noLimitType(), this), QStringLiteral("rbType3"));
-    auto* types = new QButtonGroup(this);
-    auto* type = new QGroupBox(QStringLiteral("上机类型"), this);
-    auto* typeLayout = new QHBoxLayout(type);
-    typeLayout->setSpacing(24);
-    int id = 1;
-    for (QRadioButton* button : {m_rbType1, m_rbType2, m_rbType3}) {
-        types->addButton(button, id++);
-        typeLayout->addWidget(button);
-    }
-    typeLayout->addStretch();
-    connect(types, &QButtonGroup::idClicked, this, &TfrmStart::typeClicked);
-
-    m_label6 = named(new QLabel(QStringLiteral("提示：输入会员卡号后可以看到卡中的余款和剩余机时。"
-                                               "如果不是会员或者没采用会员制，会员卡号请不要填写"),
-                                this),
-                     QStringLiteral("Label6"));
-    m_label6->setWordWrap(true);
-    m_label6->setForegroundRole(QPalette::PlaceholderText);
-
-    m_button1 = named(new QPushButton(QStringLiteral("确认"), this), QStringLiteral("Button1"));
+    m_button1 = ui->buttonBox->button(QDialogButtonBox::Ok);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setText(QStringLiteral("确认"));
     m_button1->setDefault(true);
-    m_button2 = named(new QPushButton(QStringLiteral("放弃"), this), QStringLiteral("Button2"));
-    m_button3 = named(new QPushButton(QStringLiteral("打印(&P)"), this), QStringLiteral("Button3"));
-    m_button3->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_button3);
-    buttons->addStretch();
-    buttons->addWidget(m_button1);
-    buttons->addWidget(m_button2);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
-    layout->addWidget(card);
-    layout->addWidget(session);
-    layout->addWidget(type);
-    layout->addWidget(m_label6);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    setTabOrder(m_edtCardId, m_edtMoney);
-    setTabOrder(m_edtMoney, m_edtSenc);
-    setTabOrder(m_edtSenc, m_edtMemo);
-    setTabOrder(m_edtMemo, m_rbType1);
-    setTabOrder(m_rbType1, m_button1);
+    m_button2 = ui->buttonBox->button(QDialogButtonBox::Cancel);
+    m_button2->setObjectName(QStringLiteral("Button2"));
+    m_button2->setText(QStringLiteral("放弃"));
+    // The form's tab order ends at the types; the box's buttons come next.
+    setTabOrder(ui->rbType1, m_button1);
     setTabOrder(m_button1, m_button2);
-    setTabOrder(m_button2, m_button3);
-
-    m_edtCardId->installEventFilter(this);
-    m_edtMemo->installEventFilter(this);
-    connect(m_edtSenc, &QLineEdit::textChanged, this, &TfrmStart::edtSencChange);
+    setTabOrder(m_button2, ui->Button3);
+    // "确认" checks before it closes: its click, not the box's accepted().
     connect(m_button1, &QPushButton::clicked, this, &TfrmStart::Button1Click);
     connect(m_button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_button3, &QPushButton::clicked, this, &TfrmStart::printTicket);
+    connect(ui->Button3, &QPushButton::clicked, this, &TfrmStart::printTicket);
 }
 
 bool TfrmStart::startSession(const QStringList& rows)
@@ -251,7 +117,7 @@ bool TfrmStart::startSession(const QStringList& rows)
     m_mode = Mode::Start;
     reset();
     setWindowTitle(QStringLiteral("开始计时"));
-    m_edtCardId->setFocus();
+    ui->edtCardId->setFocus();
     if (exec() != QDialog::Accepted) {
         return false;
     }
@@ -270,18 +136,18 @@ bool TfrmStart::changeSession(const QString& row)
     }
     // The change borrows the start dialog: what the counter chose for new
     // sessions comes back afterwards, unless the operator picked a type here.
-    const QString startDeposit = m_edtMoney->text();
+    const QString startDeposit = ui->edtMoney->text();
     const QString startType = sessionType();
     m_mode = Mode::Change;
     m_typeClicked = false;
     prefill(*entry);
     setWindowTitle(QStringLiteral("修改上机时间"));
-    m_edtCardId->setFocus();
+    ui->edtCardId->setFocus();
     const bool confirmed = exec() == QDialog::Accepted;
     const bool changed = confirmed && m_sessions.change(row, fields());
 
     m_mode = Mode::Start;
-    m_edtMoney->setText(startDeposit);
+    ui->edtMoney->setText(startDeposit);
     if (!m_typeClicked) {
         setSessionType(startType);
     }
@@ -296,15 +162,15 @@ bool TfrmStart::reopenSession(const QString& row)
 
 SessionFields TfrmStart::fields() const
 {
-    return {m_edtMoney->text(), m_edtTime->text(), m_edtCardId->text(), sessionType(), m_edtMemo->text()};
+    return {ui->edtMoney->text(), ui->edtTime->text(), ui->edtCardId->text(), sessionType(), ui->edtMemo->text()};
 }
 
 QString TfrmStart::sessionType() const
 {
-    if (m_rbType1->isChecked()) {
+    if (ui->rbType1->isChecked()) {
         return SessionStart::gameType();
     }
-    if (m_rbType2->isChecked()) {
+    if (ui->rbType2->isChecked()) {
         return SessionStart::netType();
     }
     return SessionStart::noLimitType();
@@ -312,52 +178,52 @@ QString TfrmStart::sessionType() const
 
 void TfrmStart::reset()
 {
-    m_edtCardId->clear();
-    m_edtSenc->clear();
-    m_edtTime->clear();
-    m_edtMemo->clear();
+    ui->edtCardId->clear();
+    ui->edtSenc->clear();
+    ui->edtTime->clear();
+    ui->edtMemo->clear();
     resetInfoLabels();
 }
 
 void TfrmStart::prefill(const ComputerEntry& row)
 {
     resetInfoLabels();
-    m_edtSenc->clear();
-    m_edtTime->setText(row.limitMinutes);
-    m_edtMoney->setText(row.deposit);
-    m_edtCardId->setText(row.cardId);
-    m_edtMemo->setText(row.memo);
+    ui->edtSenc->clear();
+    ui->edtTime->setText(row.limitMinutes);
+    ui->edtMoney->setText(row.deposit);
+    ui->edtCardId->setText(row.cardId);
+    ui->edtMemo->setText(row.memo);
     setSessionType(row.sessionType);
 }
 
 void TfrmStart::setSessionType(const QString& type)
 {
     if (type == SessionStart::gameType()) {
-        m_rbType1->setChecked(true);
+        ui->rbType1->setChecked(true);
     } else if (type == SessionStart::netType()) {
-        m_rbType2->setChecked(true);
+        ui->rbType2->setChecked(true);
     } else {
-        m_rbType3->setChecked(true);
+        ui->rbType3->setChecked(true);
     }
 }
 
 void TfrmStart::resetInfoLabels()
 {
-    m_label9->setText(Label9Caption);
-    m_label8->setText(Label8Caption);
-    m_label10->setText(Label10Caption);
-    m_label11->setText(Label11Caption);
+    ui->Label9->setText(Label9Caption);
+    ui->Label8->setText(Label8Caption);
+    ui->Label10->setText(Label10Caption);
+    ui->Label11->setText(Label11Caption);
 }
 
 QRadioButton* TfrmStart::typeButton(int type) const
 {
     switch (type) {
     case 1:
-        return m_rbType1;
+        return ui->rbType1;
     case 2:
-        return m_rbType2;
+        return ui->rbType2;
     case 3:
-        return m_rbType3;
+        return ui->rbType3;
     default:
         return nullptr;
     }
@@ -371,19 +237,19 @@ void TfrmStart::typeClicked(int type)
 
 void TfrmStart::edtSencChange()
 {
-    const QString hours = m_edtSenc->text();
+    const QString hours = ui->edtSenc->text();
     if (hours.isEmpty()) {
-        m_edtTime->clear();
-    } else if (const std::optional<qint64> minutes = minutesOfHours(hours)) {
-        m_edtTime->setText(QString::number(*minutes));
+        ui->edtTime->clear();
+    } else if (const std::optional<qint64> minutes = SessionStart::limitMinutes(hours)) {
+        ui->edtTime->setText(QString::number(*minutes));
     } else {
-        m_edtTime->setText(BadTime);
+        ui->edtTime->setText(BadTime);
     }
 }
 
 void TfrmStart::showCardInfo()
 {
-    const QString cardId = m_edtCardId->text();
+    const QString cardId = ui->edtCardId->text();
     if (cardId.isEmpty()) {
         return;
     }
@@ -405,13 +271,13 @@ void TfrmStart::showCardInfo()
         return;
     }
     if (card->unlimited()) {
-        m_label11->setText(QStringLiteral("此会员卡无限期使用"));
+        ui->Label11->setText(QStringLiteral("此会员卡无限期使用"));
     } else {
         QString validity = QStringLiteral("有效期到：") + DateTime::shortDate(card->vail.date());
         if (m_context.clock.today() > card->vail.date() && m_context.settings.settleFromCard) {
             validity += QStringLiteral("  有效期已过");
         }
-        m_label11->setText(validity);
+        ui->Label11->setText(validity);
     }
     if (!card->usableStatus()) {
         m_context.dialogs.message(MemberCard::unusableText(card->status), NoticeTitle, Dialogs::Icon::Warning,
@@ -419,36 +285,36 @@ void TfrmStart::showCardInfo()
         return;
     }
     const QString hours = Money::fromDouble(static_cast<double>(card->jishi) / 60).value_or(Money()).toString();
-    m_label8->setText(Label8Caption + QString::number(card->jishi) + QStringLiteral("分钟(合") + hours +
-                      QStringLiteral("小时)"));
-    m_label9->setText(Label9Caption + card->remain.toString() + QStringLiteral("元"));
-    m_label10->setText(Label10Caption + QStringLiteral("按上机金额的") + percentText(card->zhekou) +
-                       QStringLiteral("% 收取"));
+    ui->Label8->setText(Label8Caption + QString::number(card->jishi) + QStringLiteral("分钟(合") + hours +
+                        QStringLiteral("小时)"));
+    ui->Label9->setText(Label9Caption + card->remain.toString() + QStringLiteral("元"));
+    ui->Label10->setText(Label10Caption + QStringLiteral("按上机金额的") + percentText(card->zhekou) +
+                         QStringLiteral("% 收取"));
     if (card->jishi < 120) {
-        m_edtTime->setText(QString::number(card->jishi));
+        ui->edtTime->setText(QString::number(card->jishi));
     }
 }
 
 void TfrmStart::Button1Click()
 {
-    if (m_edtTime->text() == BadTime) {
+    if (ui->edtTime->text() == BadTime) {
         m_context.dialogs.message(QStringLiteral("请输入一个正确的时间。"), TellTitle, Dialogs::Icon::Warning,
                                   Dialogs::Buttons::Ok);
-        m_edtSenc->setFocus();
+        ui->edtSenc->setFocus();
         return;
     }
-    if (m_edtTime->text().isEmpty()) {
-        m_edtTime->setText(QStringLiteral("0"));
+    if (ui->edtTime->text().isEmpty()) {
+        ui->edtTime->setText(QStringLiteral("0"));
     }
-    const QString deposit = m_edtMoney->text();
+    const QString deposit = ui->edtMoney->text();
     if (deposit.isEmpty()) {
-        m_edtMoney->setText(QStringLiteral("0"));
+        ui->edtMoney->setText(QStringLiteral("0"));
     } else if (!Money::parse(deposit)) {
         // Only a warning: the deposit is kept as typed.
         m_context.dialogs.message(QStringLiteral("你输入的预交押金有错。"), AppTitle, Dialogs::Icon::Warning,
                                   Dialogs::Buttons::Ok);
     }
-    const QString cardId = m_edtCardId->text();
+    const QString cardId = ui->edtCardId->text();
     if (cardId.isEmpty()) {
         accept();
         return;
@@ -484,10 +350,10 @@ QStringList TfrmStart::ticketLines() const
 {
     return {
         QStringLiteral("     ") + m_context.settings.cafeName + QStringLiteral("上机记录"),
-        QStringLiteral("会员卡号：") + m_edtCardId->text(),
-        QStringLiteral("预交押金：") + m_edtMoney->text() + QStringLiteral("元"),
-        QStringLiteral("限时使用：") + m_edtTime->text() + QStringLiteral("分钟"),
-        QStringLiteral("备注：") + m_edtMemo->text(),
+        QStringLiteral("会员卡号：") + ui->edtCardId->text(),
+        QStringLiteral("预交押金：") + ui->edtMoney->text() + QStringLiteral("元"),
+        QStringLiteral("限时使用：") + ui->edtTime->text() + QStringLiteral("分钟"),
+        QStringLiteral("备注：") + ui->edtMemo->text(),
         sessionType(),
         QString(),
     };
@@ -495,50 +361,24 @@ QStringList TfrmStart::ticketLines() const
 
 bool TfrmStart::printTicket()
 {
-    std::unique_ptr<QPrinter> defaultPrinter;
-    QPrinter* printer = m_context.printer;
-    if (printer == nullptr) {
-        defaultPrinter = std::make_unique<QPrinter>();
-        printer = defaultPrinter.get();
-    }
-    printer->setDocName(QStringLiteral("上机记录"));
-    QPainter painter;
-    if (!painter.begin(printer)) {
+    const TicketPrinter::Outcome outcome =
+        TicketPrinter::print(m_context.printer, QStringLiteral("上机记录"), ticketLines());
+    if (outcome == TicketPrinter::Outcome::NotStarted) {
         m_context.dialogs.message(QStringLiteral("无法打印，请检查打印机是否已经准备好。"), AppTitle,
                                   Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-        return false;
     }
-    // "宋体" where it is installed, else the CJK serif. Plain glyphs without
-    // shaping: a ticket printed to a PDF file keeps its text searchable
-    // (shaped digits have no way back to their characters).
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("serif")});
-    font.setPointSize(11);
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    painter.setFont(font);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int pageBottom = painter.viewport().height();
-    int y = metrics.ascent();
-    for (const QString& line : ticketLines()) {
-        if (y > pageBottom) {
-            printer->newPage();
-            y = metrics.ascent();
-        }
-        painter.drawText(0, y, line);
-        y += metrics.lineSpacing();
-    }
-    return painter.end();
+    return outcome == TicketPrinter::Outcome::Printed;
 }
 
 bool TfrmStart::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_edtMoney || watched == m_edtSenc || watched == m_edtTime)) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == ui->edtMoney || watched == ui->edtSenc || watched == ui->edtTime)) {
         auto* edit = static_cast<QLineEdit*>(watched);
         const QString text = static_cast<QKeyEvent*>(event)->text();
         return !text.isEmpty() && !acceptsKey(edit, text);
     }
-    if (event->type() == QEvent::FocusOut && (watched == m_edtCardId || watched == m_edtMemo)) {
+    if (event->type() == QEvent::FocusOut && (watched == ui->edtCardId || watched == ui->edtMemo)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the field, not the window; and not on the way out by "放弃".
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&

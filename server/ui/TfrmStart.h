@@ -20,11 +20,12 @@
 // memberCards is Server's one MemberCard (see MemberCard.h); it holds the data
 // source, which may be null (every card then fails as the data source does).
 //
-// Controls (objectName): edtCardId, Label9 "卡中余款：", Label8 "剩余机时：",
-// Label10 "    折扣：", Label11 "有效期到:", edtMoney (deposit, yuan),
-// edtSenc (limit in hours), edtTime (the limit in minutes, computed; not a
-// tab stop), edtMemo, rbType1 "普通", rbType2 "上网", rbType3 "无限制",
-// Button1 "确认", Button2 "放弃", Button3 "打印(&P)", Label6 (hint).
+// Controls (objectName, laid out in TfrmStart.ui): edtCardId, Label9
+// "卡中余款：", Label8 "剩余机时：", Label10 "    折扣：", Label11 "有效期到:",
+// edtMoney (deposit, yuan), edtSenc (limit in hours), edtTime (the limit in
+// minutes, computed; not a tab stop), edtMemo, rbType1 "普通", rbType2 "上网",
+// rbType3 "无限制", Button1 "确认" and Button2 "放弃" (the button box),
+// Button3 "打印(&P)", Label6 (hint).
 #pragma once
 
 #include "server/room/SessionStart.h"
@@ -32,11 +33,16 @@
 #include <QDialog>
 #include <QStringList>
 
-class QLabel;
+#include <memory>
+
 class QLineEdit;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class TfrmStart;
+}
 
 namespace brenvik {
 
@@ -108,7 +114,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createControls();
+    void setUpButtons();
     void reset();
     void prefill(const ComputerEntry& row);
     void setSessionType(const QString& type);
@@ -125,22 +131,9 @@ private:
     Mode m_mode = Mode::Start;
     bool m_typeClicked = false;
 
-    QLineEdit* m_edtCardId = nullptr;
-    QLabel* m_label9 = nullptr;
-    QLabel* m_label8 = nullptr;
-    QLabel* m_label10 = nullptr;
-    QLabel* m_label11 = nullptr;
-    QLineEdit* m_edtMoney = nullptr;
-    QLineEdit* m_edtSenc = nullptr;
-    QLineEdit* m_edtTime = nullptr;
-    QLineEdit* m_edtMemo = nullptr;
-    QRadioButton* m_rbType1 = nullptr;
-    QRadioButton* m_rbType2 = nullptr;
-    QRadioButton* m_rbType3 = nullptr;
-    QPushButton* m_button1 = nullptr;
-    QPushButton* m_button2 = nullptr;
-    QPushButton* m_button3 = nullptr;
-    QLabel* m_label6 = nullptr;
+    std::unique_ptr<Ui::TfrmStart> ui;
+    QPushButton* m_button1 = nullptr; // "确认" in the button box
+    QPushButton* m_button2 = nullptr; // "放弃" in the button box
 };
 
 } // namespace brenvik

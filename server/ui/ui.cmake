@@ -10,15 +10,17 @@ add_library(server_ui STATIC
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
     ${_ui}/ServerShell.cpp ${_ui}/ServerShell.h
     ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMainRoom.cpp
-    ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h
-    ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h
+    ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h ${_ui}/TfrmAtt.ui
+    ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h ${_ui}/TfrmAttShou.ui
     ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManagerMenus.cpp
-    ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h
+    ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h ${_ui}/TfrmFujia.ui
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
     ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSet.ui ${_ui}/TfrmSetPages.cpp
     ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h ${_ui}/TfrmSplash.ui
-    ${_ui}/TfrmStart.cpp ${_ui}/TfrmStart.h
+    ${_ui}/TfrmStart.cpp ${_ui}/TfrmStart.h ${_ui}/TfrmStart.ui
+    ${_ui}/TicketPrinter.cpp ${_ui}/TicketPrinter.h
     ${_ui}/ViewSettings.cpp ${_ui}/ViewSettings.h
+    ${_ui}/WaitCursor.h
     ${_ui}/icons.qrc
 )
 brenvik_target_defaults(server_ui)

@@ -1,0 +1,46 @@
+#include "server/ui/TicketPrinter.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+
+#include <memory>
+
+namespace brenvik {
+
+TicketPrinter::Outcome TicketPrinter::print(QPrinter* printer, const QString& docName, const QStringList& lines)
+{
+    std::unique_ptr<QPrinter> defaultPrinter;
+    if (printer == nullptr) {
+        defaultPrinter = std::make_unique<QPrinter>();
+        printer = defaultPrinter.get();
+    }
+    printer->setDocName(docName);
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        return Outcome::NotStarted;
+    }
+    // Plain glyphs without shaping: a ticket printed to a PDF file keeps its
+    // text searchable (shaped digits have no way back to their characters).
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("serif")});
+    font.setPointSize(11);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    painter.setFont(font);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int pageBottom = painter.viewport().height();
+    int y = metrics.ascent();
+    for (const QString& line : lines) {
+        if (y > pageBottom) {
+            printer->newPage();
+            y = metrics.ascent();
+        }
+        painter.drawText(0, y, line);
+        y += metrics.lineSpacing();
+    }
+    return painter.end() ? Outcome::Printed : Outcome::Failed;
+}
+
+} // namespace brenvik

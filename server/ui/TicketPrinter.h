@@ -1,0 +1,27 @@
+// Prints a ticket: plain lines of text one under the other, top left, in
+// "宋体" where it is installed and else the CJK serif, on the given printer or
+// the default one. A new page starts when the lines run past the page.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+namespace brenvik {
+
+class TicketPrinter
+{
+public:
+    enum class Outcome
+    {
+        Printed,
+        NotStarted, // the printer could not start: nothing was printed
+        Failed,     // the printer stopped before the end
+    };
+
+    // printer null: the default printer. docName is the job's name.
+    static Outcome print(QPrinter* printer, const QString& docName, const QStringList& lines);
+};
+
+} // namespace brenvik
