@@ -20,11 +20,11 @@ std::vector<ComputerEntry> room(int count, const QDateTime& now)
     for (int i = 0; i < count; ++i) {
         ComputerEntry row;
         row.name = QStringLiteral("PC%1").arg(i, 4, 10, QLatin1Char('0'));
-        row.rateSpec = QStringLiteral("0,3,480,3,1200,4");
+        row.setRateSpec(QStringLiteral("0,3,480,3,1200,4"));
         row.sessionType = i % 50 == 0 ? QStringLiteral("通宵") : QStringLiteral("普通");
         const QDateTime start = now.addSecs(-60LL * ((i * 37) % 2880) - i % 60);
         row.startTime = start.time().toString(QStringLiteral("HH:mm:ss"));
-        row.startStamp = DateTime::formatDayCount(DateTime::toDayCount(start));
+        row.setStartStamp(DateTime::formatDayCount(DateTime::toDayCount(start)));
         rows.push_back(row);
     }
     return rows;
@@ -46,7 +46,7 @@ static void BM_TimeFeeRoom(benchmark::State& state)
     for (auto _ : state) {
         Money total;
         for (const ComputerEntry& row : rows) {
-            total += TimeFee(row, settings, payOff, now);
+            total += TimeFee(row.billed(), settings, payOff, now).valueOr(Money());
         }
         benchmark::DoNotOptimize(total);
     }

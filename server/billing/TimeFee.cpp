@@ -3,7 +3,6 @@
 #include "common/DateTime.h"
 #include "common/Int128.h"
 #include "common/net/Protocol.h"
-#include "server/room/ComputerEntry.h"
 #include "server/settings/ServerSettings.h"
 
 #include <QStringView>
@@ -71,33 +70,40 @@ bool listed(const QStringList& names, const QString& name)
                        [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// Steps 1 to 9 of the fee; nothing where the fee counts as 0.
-std::optional<Money> computedFee(const ComputerEntry& row, const FeeInputs& settings,
-                                 const QStringList& payOffComputers, const QDateTime& now)
+QString cannotBill(const BilledSession& session, const QString& why)
 {
-    const std::optional<RateSpec> rate = parseRateSpec(row.rateSpec);
-    const std::optional<double> stamp = DateTime::parseDayCount(row.startStamp);
-    if (!rate || !stamp) {
-        return std::nullopt;
+    return QStringLiteral("计算机“%1”的上机费用无法计算：%2。").arg(session.computer, why);
+}
+
+// Steps 1 to 9 of the fee.
+Result<Money> computedFee(const BilledSession& session, const FeeInputs& settings, const QStringList& payOffComputers,
+                          const QDateTime& now)
+{
+    if (const QString problem = billingProblem(session); !problem.isEmpty()) {
+        return Result<Money>::failure(problem);
     }
-    const qint64 billed = billedMinutes(elapsedSince(*stamp, now), settings);
-    const QTime start = DateTime::timeOfDay(*stamp);
+    const qint64 billed = billedMinutes(elapsedSince(*session.startDay, now), settings);
+    const QTime start = DateTime::timeOfDay(*session.startDay);
     const int startMinute = start.hour() * 60 + start.minute();
 
+    // Period starts out of order charge nothing.
     std::optional<Money> fee = Money();
-    if (const std::optional<std::array<int, 3>> boundaries = rate->boundaries()) {
-        fee = PeriodCharge(startMinute, billed, *boundaries, rate->prices);
+    if (const std::optional<std::array<int, 3>> boundaries = session.rate->boundaries()) {
+        fee = PeriodCharge(startMinute, billed, *boundaries, session.rate->prices);
     }
     if (fee && settings.longSessionDiscount && settings.longSessionMinutes < billed) {
         fee = discountPercent(*fee, settings.longSessionPercent);
     }
-    if (fee && listed(payOffComputers, row.name)) {
+    if (fee && listed(payOffComputers, session.computer)) {
         fee = discountPercent(*fee, settings.listedComputersPercent);
     }
     if (fee) {
         fee = roundToFeeUnit(*fee, settings.roundingUnit);
     }
-    return fee;
+    if (!fee) {
+        return Result<Money>::failure(cannotBill(session, QStringLiteral("金额超出范围")));
+    }
+    return *fee;
 }
 
 } // namespace
@@ -151,13 +157,12 @@ std::optional<RateSpec> parseRateSpec(const QString& text)
     return spec;
 }
 
-std::optional<qint64> elapsedSessionMinutes(const ComputerEntry& row, const QDateTime& now)
+std::optional<qint64> elapsedSessionMinutes(const BilledSession& session, const QDateTime& now)
 {
-    const std::optional<double> start = DateTime::parseDayCount(row.startStamp);
-    if (!start) {
+    if (!session.startDay) {
         return std::nullopt;
     }
-    return elapsedSince(*start, now);
+    return elapsedSince(*session.startDay, now);
 }
 
 qint64 raisedToMinimum(qint64 elapsedMinutes, const FeeInputs& settings)
@@ -249,28 +254,42 @@ std::optional<Money> roundToFeeUnit(Money fee, Money unit)
     return moneyFromCount(units * u);
 }
 
-Money TimeFee(const ComputerEntry& row, const FeeInputs& settings, const QStringList& payOffComputers,
-              const QDateTime& now)
+QString billingProblem(const BilledSession& session)
 {
-    if (Protocol::parseSessionType(row.sessionType) == Protocol::SessionType::Overnight) {
-        return settings.overnightFee;
+    if (Protocol::parseSessionType(session.sessionType) == Protocol::SessionType::Overnight) {
+        return {};
     }
-    return computedFee(row, settings, payOffComputers, now).value_or(Money());
+    if (!session.rate) {
+        return cannotBill(session, QStringLiteral("费率无法读取"));
+    }
+    if (!session.startDay) {
+        return cannotBill(session, QStringLiteral("开始时间无法读取"));
+    }
+    return {};
 }
 
-Money memberDiscount(Money fee, double zhekou)
+Result<Money> TimeFee(const BilledSession& session, const FeeInputs& settings, const QStringList& payOffComputers,
+                      const QDateTime& now)
 {
-    if (!std::isfinite(zhekou) || zhekou < 0 || zhekou > 1000) {
-        zhekou = 100;
+    if (Protocol::parseSessionType(session.sessionType) == Protocol::SessionType::Overnight) {
+        return settings.overnightFee;
+    }
+    return computedFee(session, settings, payOffComputers, now);
+}
+
+Result<Money> memberDiscount(Money fee, double zhekou)
+{
+    if (!std::isfinite(zhekou) || zhekou < 0 || zhekou > 100) {
+        return Result<Money>::failure(
+            QStringLiteral("会员折扣“%1”不是0到100之间的百分数，无法计算会员价格。").arg(zhekou));
     }
     // zhekou to four decimals, as a whole number of ten-thousandths of a percent.
     const auto z = static_cast<Int128>(std::llround(zhekou * 10000));
     // Int(zhekou × fee / 10) tenths of a yuan, with fee = count / 10000:
-    // tenths = zhekou × count / 100000 = z × count / 10^9.
+    // tenths = zhekou × count / 100000 = z × count / 10^9. With zhekou at
+    // most 100 the result is never larger than the fee.
     const Int128 tenths = z * fee.count() / 1'000'000'000;
-    // |tenths × 1000| ≤ 10 × |count|: it fits when the fee is below a
-    // tenth of the largest amount; beyond that the fee stays as it was.
-    return moneyFromCount(tenths * 1000).value_or(fee);
+    return Money::fromCount(static_cast<qint64>(tenths * 1000));
 }
 
 } // namespace brenvik

@@ -1,6 +1,6 @@
-// The time fee of a billed session: what a row of the computer list costs at a
-// given moment, from the rate captured when its session started, the billing
-// settings and the time passed in. Everything here is pure: no widgets, no
+// The time fee of a billed session: what a session costs at a given moment,
+// from the rate captured when it started, the billing settings and the time
+// passed in. Everything here is pure: no widgets, no
 // clock reads, no files; the caller hands in "now" and the PayOffCom.lst names.
 //
 // Amounts are exact. Prices per hour are Money counts (ten-thousandths of a
@@ -23,6 +23,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/Result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -33,7 +34,6 @@
 
 namespace brenvik {
 
-struct ComputerEntry;
 struct ServerSettings;
 
 // What the fee needs from the settings. The defaults are those the settings
@@ -79,10 +79,20 @@ struct RateSpec
 // not money text.
 std::optional<RateSpec> parseRateSpec(const QString& text);
 
-// E: whole days × 1440 + hours × 60 + minutes between startStamp (a day count,
-// "%8.8f") and now; seconds are dropped. A start after now (the clock was set
-// back) counts as 0 minutes. Nothing when startStamp is not a day count.
-std::optional<qint64> elapsedSessionMinutes(const ComputerEntry& row, const QDateTime& now);
+// What the fee needs of a running session: the computer (for PayOffCom.lst),
+// its type, and its rate and start as read from the row.
+struct BilledSession
+{
+    QString computer;
+    QString sessionType;
+    std::optional<RateSpec> rate;   // nothing: the stored rate could not be read
+    std::optional<double> startDay; // nothing: the stored start could not be read
+};
+
+// E: whole days × 1440 + hours × 60 + minutes between the session's start and
+// now; seconds are dropped. A start after now (the clock was set back) counts
+// as 0 minutes. Nothing when the start could not be read.
+std::optional<qint64> elapsedSessionMinutes(const BilledSession& session, const QDateTime& now);
 
 // E raised to "最小计费单位" when that is 0 or more and E is below it. This is
 // the "billed minutes" that checkout shows and takes off a member card's
@@ -116,19 +126,24 @@ std::optional<Money> discountPercent(Money fee, qint64 percent);
 // unit of 0 counts as 0.10. Nothing when the result does not fit in Money.
 std::optional<Money> roundToFeeUnit(Money fee, Money unit);
 
-// The time fee of the row at `now`, undiscounted for members. 0 when the row's
-// rateSpec or startStamp cannot be read, when its period starts are out of
-// order, or when an amount would not fit in Money; a "通宵" session costs
-// "通宵" in every case. The row's name is looked up in `payOffComputers`
+// Why the session's fee cannot be computed ("计算机“PC01”的上机费用无法计算：
+// 费率无法读取。"); empty when it can. A "通宵" session always can.
+QString billingProblem(const BilledSession& session);
+
+// The time fee of the session at `now`, undiscounted for members. A "通宵"
+// session costs "通宵" in every case. Period starts out of order charge 0.
+// A session whose rate or start could not be read, or whose fee does not fit
+// in Money, has no fee: the error says which computer and why, so that it is
+// never billed 0 by mistake. The computer is looked up in `payOffComputers`
 // without regard to case.
-Money TimeFee(const ComputerEntry& row, const FeeInputs& settings, const QStringList& payOffComputers,
-              const QDateTime& now);
+Result<Money> TimeFee(const BilledSession& session, const FeeInputs& settings, const QStringList& payOffComputers,
+                      const QDateTime& now);
 
 // A member's price: Int(zhekou × fee / 10) / 10 yuan, that is the fee times
 // zhekou percent truncated (toward zero) to a multiple of 0.10 yuan; zhekou 100
 // only truncates. zhekou comes from the member's record as a floating number
-// and is taken to four decimals; one that is not finite or lies outside 0 to
-// 1000 counts as 100.
-Money memberDiscount(Money fee, double zhekou);
+// and is taken to four decimals. A percentage that is not a number from 0 to
+// 100 cannot be used: the error says so (it is never taken as 100).
+Result<Money> memberDiscount(Money fee, double zhekou);
 
 } // namespace brenvik

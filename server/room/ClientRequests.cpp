@@ -53,16 +53,15 @@ void ClientRequests::sendError(const QString& computer, const QString& text) con
     }
 }
 
-qint64 ClientRequests::elapsedMinutes(const ComputerEntry& row, const QDateTime& now) const
-{
-    // A stamp that cannot be read counts as a session just begun.
-    return elapsedSessionMinutes(row, now).value_or(0);
-}
-
-Money ClientRequests::timeFee(const ComputerEntry& row, const QDateTime& now) const
+Result<Money> ClientRequests::timeFee(const ComputerEntry& row, const QDateTime& now) const
 {
     const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
-    return TimeFee(row, FeeInputs::from(m_context.settings), payOff, now);
+    return TimeFee(row.billed(), FeeInputs::from(m_context.settings), payOff, now);
+}
+
+QString ClientRequests::feeUnknownText()
+{
+    return QStringLiteral("本机的上机费用现在无法计算，请到服务台询问。");
 }
 
 void ClientRequests::memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
@@ -98,15 +97,15 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
     const QDateTime now = m_context.clock.now();
     computers.beginUpdate();
     row->startTime = DateTime::dateTimeText(now);
-    row->deposit = QStringLiteral("0");
-    row->limitMinutes = QStringLiteral("0");
+    row->setDeposit(QStringLiteral("0"));
+    row->setLimitMinutes(QStringLiteral("0"));
     row->cardId = card;
-    row->startStamp = SessionStart::stampText(now);
+    row->setStartStamp(SessionStart::stampText(now));
     row->usedTime.clear();
     row->feeText.clear();
     row->sessionType = Protocol::sessionTypeText(*type);
     // Member game prices for a game session, member prices otherwise.
-    row->rateSpec = SessionStart::rateSpec(m_context.settings.rates, row->sessionType, true);
+    row->setRateSpec(SessionStart::rateSpec(m_context.settings.rates, row->sessionType, true));
     computers.touch();
     computers.endUpdate();
 
@@ -133,15 +132,29 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
         return;
     }
     const QDateTime now = m_context.clock.now();
-    const bool billGameTime = elapsedMinutes(*row, now) > FreeChangeMinutes;
+    const std::optional<qint64> elapsed = elapsedSessionMinutes(row->billed(), now);
+    if (!elapsed) {
+        // Without its start the game time so far cannot be billed, and the
+        // change would give it away.
+        qCWarning(lcRequests) << computer << "cannot change to the internet rate: its start cannot be read";
+        sendError(computer, feeUnknownText());
+        return;
+    }
+    const bool billGameTime = *elapsed > FreeChangeMinutes;
     if (billGameTime) {
         // The game time so far goes onto the bill, and the clock starts again
         // at the new rate. Without the item on the bill the clock stays: the
         // time must never be lost.
-        const QString fee = timeFee(*row, now).toString();
+        const Result<Money> fee = timeFee(*row, now);
+        if (!fee) {
+            qCWarning(lcRequests).noquote() << fee.error();
+            sendError(computer, feeUnknownText());
+            return;
+        }
+        const QString feeText = fee->toString();
         const AttachResult added = AppendAttachItem(m_context.dataFolder, computer,
                                                     DateTime::longTime(now.time()) + QStringLiteral("以前普通上机"),
-                                                    fee, fee, QStringLiteral("1"));
+                                                    feeText, feeText, QStringLiteral("1"));
         if (!added) {
             qCWarning(lcRequests) << "the game time of" << computer
                                   << "could not be put on its bill; the session stays as it was:" << added.error;
@@ -151,10 +164,10 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
     m_context.computers.beginUpdate();
     if (billGameTime) {
         row->startTime = DateTime::longTime(now.time());
-        row->startStamp = SessionStart::stampText(now);
+        row->setStartStamp(SessionStart::stampText(now));
     }
     row->sessionType = SessionStart::noLimitType();
-    row->rateSpec = SessionStart::rateSpec(m_context.settings.rates, row->sessionType, !row->cardId.isEmpty());
+    row->setRateSpec(SessionStart::rateSpec(m_context.settings.rates, row->sessionType, !row->cardId.isEmpty()));
     m_context.computers.touch();
     m_context.computers.endUpdate();
     // The new start and prices must survive a restart, or the game time
@@ -165,21 +178,25 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
     sendError(computer, changedToInternetText());
 }
 
-QStringList ClientRequests::billLines(const ComputerEntry& row) const
+Result<QStringList> ClientRequests::billLines(const ComputerEntry& row) const
 {
     const QDateTime now = m_context.clock.now();
-    const qint64 minutes = elapsedMinutes(row, now);
+    const Result<Money> fee = timeFee(row, now);
+    if (!fee) {
+        return Result<QStringList>::failure(fee.error());
+    }
+    const qint64 minutes = elapsedSessionMinutes(row.billed(), now).value_or(0);
     const AttachAmount attached = AttachTotal(m_context.dataFolder, row.name);
     if (!attached) {
-        qCWarning(lcRequests) << "the bill of" << row.name << "could not be read:" << attached.error;
+        return Result<QStringList>::failure(
+            QStringLiteral("计算机“%1”的附加费用无法读取：%2").arg(row.name, attached.error));
     }
-    const Money extra = attached ? attached.amount : Money();
-    const Money fee = timeFee(row, now);
+    const Money extra = attached.amount;
 
     QStringList lines{QStringLiteral("您从") + row.startTime + QStringLiteral("开始上机, 到目前为止已经上了") +
                           QString::number(minutes / 60) + QStringLiteral("小时") + QString::number(minutes % 60) +
                           QStringLiteral("分钟. 附加费:") + extra.toString() + QStringLiteral("元，共需要") +
-                          (extra + fee).toString() + QStringLiteral("元"),
+                          (extra + *fee).toString() + QStringLiteral("元"),
                       QString()};
     if (row.cardId.isEmpty()) {
         return lines;
@@ -210,8 +227,16 @@ void ClientRequests::billRequested(const QString& computer)
         sendError(computer, notInSessionText());
         return;
     }
+    const Result<QStringList> lines = billLines(*row);
+    if (!lines) {
+        // Never a bill of 0: the member asks at the counter, where the
+        // operator sees the same error.
+        qCWarning(lcRequests).noquote() << lines.error();
+        sendError(computer, feeUnknownText());
+        return;
+    }
     if (m_context.sender) {
-        m_context.sender(computer, Protocol::commandLines(Protocol::Command::Notice, billLines(*row)));
+        m_context.sender(computer, Protocol::commandLines(Protocol::Command::Notice, *lines));
     }
 }
 

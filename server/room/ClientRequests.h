@@ -17,6 +17,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/Result.h"
 #include "server/room/ClientRequestHandler.h"
 
 #include <QDateTime>
@@ -76,12 +77,14 @@ public:
 
     // The lines of the answer to "??" for a row with a session, after
     // "VarNet" and "error". Reads the member's card when the row has one.
-    QStringList billLines(const ComputerEntry& row) const;
+    // An error when the fee or the bill of goods cannot be read.
+    Result<QStringList> billLines(const ComputerEntry& row) const;
+    // The answer when the fee so far cannot be computed.
+    static QString feeUnknownText();
 
 private:
     void sendError(const QString& computer, const QString& text) const;
-    qint64 elapsedMinutes(const ComputerEntry& row, const QDateTime& now) const;
-    Money timeFee(const ComputerEntry& row, const QDateTime& now) const;
+    Result<Money> timeFee(const ComputerEntry& row, const QDateTime& now) const;
 
     Context m_context;
 };

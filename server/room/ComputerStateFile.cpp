@@ -39,12 +39,12 @@ void fillRows(ComputerList& computers, const QStringList& lines, int recordLines
         };
         ComputerEntry& row = computers.add(field(0));
         row.startTime = field(1);
-        row.rateSpec = field(2);
-        row.deposit = field(3);
-        row.limitMinutes = field(4);
+        row.setRateSpec(field(2));
+        row.setDeposit(field(3));
+        row.setLimitMinutes(field(4));
         row.cardId = field(5);
         row.sessionType = field(6);
-        row.startStamp = field(7);
+        row.setStartStamp(field(7));
         row.usedTime.clear();
         row.feeText.clear();
         row.memo = recordLines == RecordLines ? field(10) : QString();
@@ -81,8 +81,8 @@ bool ComputerStateFile::save(const ComputerList& computers, const QString& dataF
     QString text;
     for (int i = 0; i < computers.count(); ++i) {
         const ComputerEntry& row = computers.at(i);
-        for (const QString* line : {&row.name, &row.startTime, &row.rateSpec, &row.deposit, &row.limitMinutes,
-                                    &row.cardId, &row.sessionType, &row.startStamp}) {
+        for (const QString* line : {&row.name, &row.startTime, &row.rateSpec(), &row.deposit(), &row.limitMinutes(),
+                                    &row.cardId, &row.sessionType, &row.startStamp()}) {
             text += *line + QStringLiteral("\r\n");
         }
         text += QStringLiteral("\r\n\r\n") + row.memo + QStringLiteral("\r\n");

@@ -95,7 +95,7 @@ SessionStart::Outcome SessionStart::start(const QStringList& rows, const Session
     m_computers.beginUpdate();
     for (ComputerEntry* row : targets) {
         row->startTime = startTime;
-        row->startStamp = startStamp;
+        row->setStartStamp(startStamp);
         row->usedTime.clear();
         row->feeText.clear();
         apply(*row, fields);
@@ -147,12 +147,12 @@ bool SessionStart::resend(const QString& row) const
 
 void SessionStart::apply(ComputerEntry& row, const SessionFields& fields) const
 {
-    row.deposit = fields.deposit;
-    row.limitMinutes = fields.limitMinutes;
+    row.setDeposit(fields.deposit);
+    row.setLimitMinutes(fields.limitMinutes);
     row.cardId = fields.cardId;
     row.sessionType = fields.sessionType;
     row.memo = fields.memo;
-    row.rateSpec = rateSpec(m_settings.rates, fields.sessionType, !fields.cardId.isEmpty());
+    row.setRateSpec(rateSpec(m_settings.rates, fields.sessionType, !fields.cardId.isEmpty()));
 }
 
 void SessionStart::tell(const ComputerEntry& row) const

@@ -190,11 +190,12 @@ void ComputerInfoPanel::showNoSelection(int rowCount)
     showOnly({m_help, m_prompt});
 }
 
-void ComputerInfoPanel::showSeveral(int count, Money sum)
+void ComputerInfoPanel::showSeveral(int count, const Result<Money>& sum)
 {
     setPicture(ComputerManagerIcons::Glyph::SeveralComputers);
     m_title->setText(QString::number(count) % QStringLiteral("个被选计算机"));
-    m_detail->setText(QString::number(count) % QStringLiteral("台电脑，总计") % sum.toString() % QStringLiteral("元"));
+    const QString total = sum ? sum->toString() + QStringLiteral("元") : QStringLiteral("无法计算：") + sum.error();
+    m_detail->setText(QString::number(count) % QStringLiteral("台电脑，总计") % total);
     showOnly({m_detail, m_link3, m_link4});
 }
 

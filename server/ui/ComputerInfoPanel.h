@@ -10,6 +10,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/Result.h"
 #include "server/room/ComputerEntry.h"
 #include "server/ui/ComputerManagerIcons.h"
 
@@ -32,7 +33,7 @@ public:
     // Nothing selected: the room's help text for a list of rowCount rows.
     void showNoSelection(int rowCount);
     // count (two or more) rows selected; sum is what they owe together.
-    void showSeveral(int count, Money sum);
+    void showSeveral(int count, const Result<Money>& sum);
     // One row; detail is the session and member-card text (empty when idle).
     void showOne(const ComputerEntry& entry, const QString& detail);
 

@@ -2,6 +2,8 @@
 
 #include "server/ui/ComputerManagerIcons.h"
 
+#include <QColor>
+
 #include <cmath>
 
 namespace brenvik {
@@ -12,17 +14,17 @@ const QString& ComputerListModel::fieldText(const ComputerEntry& entry, int colu
     case StartTime:
         return entry.startTime;
     case RateSpec:
-        return entry.rateSpec;
+        return entry.rateSpec();
     case Deposit:
-        return entry.deposit;
+        return entry.deposit();
     case LimitMinutes:
-        return entry.limitMinutes;
+        return entry.limitMinutes();
     case CardId:
         return entry.cardId;
     case SessionType:
         return entry.sessionType;
     case StartStamp:
-        return entry.startStamp;
+        return entry.startStamp();
     case UsedTime:
         return entry.usedTime;
     case FeeText:
@@ -97,6 +99,16 @@ QVariant ComputerListModel::data(const QModelIndex& index, int role) const
         return fieldText(*entry, index.column());
     case Qt::DecorationRole:
         return index.column() == Name ? QVariant(stateIcon(entry->state)) : QVariant();
+    case Qt::ForegroundRole:
+    case Qt::ToolTipRole: {
+        // A session that cannot be billed stands out, saying why, until it
+        // is settled at the counter.
+        const QString problem = entry->inSession() ? billingProblem(entry->billed()) : QString();
+        if (problem.isEmpty()) {
+            return {};
+        }
+        return role == Qt::ToolTipRole ? QVariant(problem) : QVariant(QColor(Qt::red));
+    }
     case Qt::TextAlignmentRole:
         if (numericColumn(index.column())) {
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));

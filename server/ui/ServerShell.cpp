@@ -14,6 +14,7 @@
 #include "server/room/ClientRequests.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
+#include "server/room/SessionCharges.h"
 #include "server/room/SessionStart.h"
 #include "server/shell/InstanceLock.h"
 #include "server/ui/TfrmAtt.h"
@@ -156,15 +157,10 @@ void ServerShell::createSessionWindows()
 
     // What a running row costs so far, and its bill, for the information panel.
     m_mainWindow->setClock(m_platform.clock);
-    m_mainWindow->setFeeHooks(
-        [this](const ComputerEntry& row) {
-            return TimeFee(row, FeeInputs::from(m_mainBar->settings()), m_mainBar->payOffComputers(),
-                           m_platform.clock.now());
-        },
-        [this](const ComputerEntry& row) {
-            const AttachAmount total = AttachTotal(m_options.dataFolder, row.name);
-            return total.ok ? total.amount : Money();
-        });
+    m_mainWindow->setCharges([this](const ComputerEntry& row) {
+        return SessionCharges::of(row, FeeInputs::from(m_mainBar->settings()), m_mainBar->payOffComputers(),
+                                  m_options.dataFolder, m_platform.clock.now());
+    });
     m_mainWindow->setMemberCardLookup([this](const QString& cardId) -> std::optional<MemberCardInfo> {
         std::optional<MemberCard::Info> card;
         guardDataSource(m_platform.dataSourceErrors, [&] { card = m_memberCards->find(cardId); });

@@ -495,17 +495,9 @@ void TfrmComputerManager::setClock(const Clock& clock)
     m_clock = &clock;
 }
 
-void TfrmComputerManager::setRowTotal(std::function<Money(const ComputerEntry&)> rowTotal)
+void TfrmComputerManager::setCharges(std::function<SessionCharges(const ComputerEntry&)> charges)
 {
-    m_rowTotal = std::move(rowTotal);
-    updateInfoPanel();
-}
-
-void TfrmComputerManager::setFeeHooks(std::function<Money(const ComputerEntry&)> timeFee,
-                                      std::function<Money(const ComputerEntry&)> attachTotal)
-{
-    m_timeFee = std::move(timeFee);
-    m_attachTotal = std::move(attachTotal);
+    m_charges = std::move(charges);
     updateInfoPanel();
 }
 
@@ -519,16 +511,7 @@ QString TfrmComputerManager::sessionDetail(const ComputerEntry& entry) const
 {
     QString text;
     if (entry.inSession()) {
-        qint64 minutes = 0;
-        if (const std::optional<double> start = DateTime::parseDayCount(entry.startStamp)) {
-            minutes = qMax<qint64>(0, DateTime::elapsedMinutes(*start, DateTime::toDayCount(m_clock->now())));
-        }
-        const Money fee = m_timeFee ? m_timeFee(entry) : Money();
-        const Money attach = m_attachTotal ? m_attachTotal(entry) : Money();
-        text = QStringLiteral("总共") % QString::number(minutes / 60) % QStringLiteral("小时") %
-               QString::number(minutes % 60) % QStringLiteral("分钟, \n上机费用:") % fee.toString() %
-               QStringLiteral("元\n附加费") % attach.toString() % QStringLiteral("元\n\n共") %
-               (fee + attach).toString() % QStringLiteral("元");
+        text = (m_charges ? m_charges(entry) : SessionCharges()).detailText();
     }
     if (!entry.cardId.isEmpty() && m_memberCard) {
         if (const std::optional<MemberCardInfo> card = m_memberCard(entry.cardId)) {
@@ -552,16 +535,16 @@ void TfrmComputerManager::updateInfoPanel()
             m_info->showOne(*entry, sessionDetail(*entry));
         }
     } else {
-        Money sum;
+        Result<Money> sum = Money();
         for (const int row : rows) {
             const ComputerEntry* entry = m_model->entryAt(row);
-            if (entry == nullptr || !entry->inSession()) {
+            if (entry == nullptr || !entry->inSession() || !m_charges) {
                 continue;
             }
-            if (m_rowTotal) {
-                sum += m_rowTotal(*entry);
-            } else {
-                sum += (m_timeFee ? m_timeFee(*entry) : Money()) + (m_attachTotal ? m_attachTotal(*entry) : Money());
+            const Result<Money> total = m_charges(*entry).total();
+            sum = total ? Result<Money>(*sum + *total) : total;
+            if (!sum) {
+                break;
             }
         }
         m_info->showSeveral(static_cast<int>(rows.size()), sum);

@@ -47,6 +47,7 @@
 #include "common/Clock.h"
 #include "common/Money.h"
 #include "server/room/ComputerList.h"
+#include "server/room/SessionCharges.h"
 #include "server/ui/ComputerManagerIcons.h"
 
 #include <QDate>
@@ -142,12 +143,8 @@ public:
 
     // Information panel. The fee hooks return zero until they are set.
     void setClock(const Clock& clock);
-    // What a row owes (time fee plus additional charges), for several rows;
-    // unset, the two fee hooks below are added up.
-    void setRowTotal(std::function<Money(const ComputerEntry&)> rowTotal);
-    // Time fee and additional charges of one row, shown for a single row.
-    void setFeeHooks(std::function<Money(const ComputerEntry&)> timeFee,
-                     std::function<Money(const ComputerEntry&)> attachTotal);
+    // What a running row owes so far; unset, nothing.
+    void setCharges(std::function<SessionCharges(const ComputerEntry&)> charges);
     // The member card of a card number, or nothing when it is not found.
     void setMemberCardLookup(std::function<std::optional<MemberCardInfo>(const QString& cardId)> lookup);
     void updateInfoPanel();
@@ -247,9 +244,7 @@ private:
     SystemClock m_systemClock;
     const Clock* m_clock = &m_systemClock;
     std::function<bool()> m_closeGuard;
-    std::function<Money(const ComputerEntry&)> m_rowTotal;
-    std::function<Money(const ComputerEntry&)> m_timeFee;
-    std::function<Money(const ComputerEntry&)> m_attachTotal;
+    std::function<SessionCharges(const ComputerEntry&)> m_charges;
     std::function<std::optional<MemberCardInfo>(const QString&)> m_memberCard;
 };
 

@@ -189,8 +189,8 @@ void TfrmStart::prefill(const ComputerEntry& row)
 {
     resetInfoLabels();
     ui->edtSenc->clear();
-    ui->edtTime->setText(row.limitMinutes);
-    ui->edtMoney->setText(row.deposit);
+    ui->edtTime->setText(row.limitMinutes());
+    ui->edtMoney->setText(row.deposit());
     ui->edtCardId->setText(row.cardId);
     ui->edtMemo->setText(row.memo);
     setSessionType(row.sessionType);

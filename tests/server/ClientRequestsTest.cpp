@@ -1,5 +1,6 @@
 #include "server/room/ClientRequests.h"
 
+#include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "common/PasswordHash.h"
@@ -55,10 +56,10 @@ protected:
     {
         ComputerEntry& row = *computers.find(QString::fromUtf8(name));
         row.startTime = QStringLiteral("19:30:05");
-        row.startStamp = DateTime::formatDayCount(DateTime::toDayCount(clock.now()));
-        row.rateSpec = QString::fromUtf8(rateSpec);
-        row.deposit = QStringLiteral("20");
-        row.limitMinutes = QStringLiteral("0");
+        row.setStartStamp(DateTime::formatDayCount(DateTime::toDayCount(clock.now())));
+        row.setRateSpec(QString::fromUtf8(rateSpec));
+        row.setDeposit(QStringLiteral("20"));
+        row.setLimitMinutes(QStringLiteral("0"));
         row.cardId = QString::fromUtf8(card);
         row.sessionType = type;
         return row;
@@ -106,12 +107,12 @@ TEST_F(ClientRequestsTest, AValidCardStartsAnInternetSessionOnceAndTheOldBillGoe
     const ComputerEntry& row = *computers.find(QStringLiteral("PC02"));
     ASSERT_TRUE(row.inSession());
     EXPECT_EQ(row.startTime, QStringLiteral("2026-01-05 19:30:05"));
-    EXPECT_EQ(row.startStamp, DateTime::formatDayCount(DateTime::toDayCount(clock.now())));
-    EXPECT_EQ(row.deposit, QStringLiteral("0"));
-    EXPECT_EQ(row.limitMinutes, QStringLiteral("0"));
+    EXPECT_EQ(row.startStamp(), DateTime::formatDayCount(DateTime::toDayCount(clock.now())));
+    EXPECT_EQ(row.deposit(), QStringLiteral("0"));
+    EXPECT_EQ(row.limitMinutes(), QStringLiteral("0"));
     EXPECT_EQ(row.cardId, QStringLiteral("M0042"));
     EXPECT_EQ(row.sessionType, QStringLiteral("上网"));
-    EXPECT_EQ(row.rateSpec, QStringLiteral("0,3,480,3,1200,4"));
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3,480,3,1200,4"));
     EXPECT_EQ(sent,
               (std::vector<Sent>{{QStringLiteral("PC02"), {QStringLiteral("命令：上机了"), QStringLiteral("net")}}}));
     EXPECT_EQ(saves, 1);
@@ -121,9 +122,9 @@ TEST_F(ClientRequestsTest, AValidCardStartsAnInternetSessionOnceAndTheOldBillGoe
     const ComputerEntry before = row;
     clock.advanceMinutes(5);
     logOn("PC02", "2", "M0042", "1234");
-    EXPECT_EQ(row.startStamp, before.startStamp);
+    EXPECT_EQ(row.startStamp(), before.startStamp());
     EXPECT_EQ(row.sessionType, before.sessionType);
-    EXPECT_EQ(row.rateSpec, before.rateSpec);
+    EXPECT_EQ(row.rateSpec(), before.rateSpec());
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(saves, 1);
 }
@@ -150,7 +151,7 @@ TEST_F(ClientRequestsTest, TheModeDigitChoosesTypePricesAndAnswer)
         const ComputerEntry& row = *computers.find(QString::fromUtf8(c.pc));
         EXPECT_TRUE(row.inSession()) << c.mode;
         EXPECT_EQ(row.sessionType, QString::fromUtf8(c.type)) << c.mode;
-        EXPECT_EQ(row.rateSpec, QString::fromUtf8(c.rateSpec)) << c.mode;
+        EXPECT_EQ(row.rateSpec(), QString::fromUtf8(c.rateSpec)) << c.mode;
         EXPECT_EQ(sent, (std::vector<Sent>{{QString::fromUtf8(c.pc), c.answer}})) << c.mode;
     }
     // Another digit (or none) would unlock the PC without a mode: it is
@@ -243,7 +244,7 @@ TEST_F(ClientRequestsTest, ChangingToTheInternetRateBillsTheGameTimeOnlyAfterTen
         requests.changeToInternetRequested(QStringLiteral("PC01"));
 
         EXPECT_EQ(row.sessionType, QStringLiteral("无限制"));
-        EXPECT_EQ(row.rateSpec, QString::fromUtf8(c.rateSpec));
+        EXPECT_EQ(row.rateSpec(), QString::fromUtf8(c.rateSpec));
         EXPECT_EQ(sent,
                   (std::vector<Sent>{error("PC01", QStringLiteral("您已经从普通上机改为上网，上机费率也改变了."))}));
         EXPECT_EQ(saves, 1);
@@ -252,11 +253,11 @@ TEST_F(ClientRequestsTest, ChangingToTheInternetRateBillsTheGameTimeOnlyAfterTen
             EXPECT_EQ(bill("PC01"), (QList<AttachItem>{{QStringLiteral("19:41:05以前普通上机"), QStringLiteral("1"),
                                                         QStringLiteral("1"), QStringLiteral("1")}}));
             EXPECT_EQ(row.startTime, QStringLiteral("19:41:05"));
-            EXPECT_EQ(row.startStamp, DateTime::formatDayCount(DateTime::toDayCount(clock.now())));
+            EXPECT_EQ(row.startStamp(), DateTime::formatDayCount(DateTime::toDayCount(clock.now())));
         } else {
             EXPECT_FALSE(AttachBill::exists(dir.path(), QStringLiteral("PC01")));
             EXPECT_EQ(row.startTime, before.startTime);
-            EXPECT_EQ(row.startStamp, before.startStamp);
+            EXPECT_EQ(row.startStamp(), before.startStamp());
         }
     }
 }
@@ -302,4 +303,34 @@ TEST_F(ClientRequestsTest, TheBillSoFarNamesTimeChargesAndTheMembersCard)
                                      QStringList{QStringLiteral("  剩余机时:2小时5分钟"), status}},
     };
     EXPECT_EQ(sent, expected);
+}
+
+TEST_F(ClientRequestsTest, ASessionThatCannotBeBilledIsNeverBilledZero)
+{
+    // A start that cannot be read, prices that cannot be read, a bill of
+    // goods with a broken total: each one is answered by a pointer to the
+    // counter, and a change to the internet rate gives no time away.
+    running("PC01", QStringLiteral("普通"), "0,3,480,3,1200,4").setStartStamp(QStringLiteral("46027,8125"));
+    running("PC02", QStringLiteral("普通"), "0,3,480,3");
+    running("PC03", QStringLiteral("普通"), "0,3,480,3,1200,4");
+    dir.write(QStringLiteral("PC03.att"), AnsiText::encode(QStringLiteral("可乐\r\n2\r\n1\r\n两元\r\n")));
+    clock.advanceMinutes(30);
+
+    for (const char* pc : {"PC01", "PC02", "PC03"}) {
+        requests.billRequested(QString::fromUtf8(pc));
+    }
+    EXPECT_EQ(sent, (std::vector<Sent>{error("PC01", ClientRequests::feeUnknownText()),
+                                       error("PC02", ClientRequests::feeUnknownText()),
+                                       error("PC03", ClientRequests::feeUnknownText())}));
+
+    sent.clear();
+    requests.changeToInternetRequested(QStringLiteral("PC01"));
+    requests.changeToInternetRequested(QStringLiteral("PC02"));
+    EXPECT_EQ(sent, (std::vector<Sent>{error("PC01", ClientRequests::feeUnknownText()),
+                                       error("PC02", ClientRequests::feeUnknownText())}));
+    for (const char* pc : {"PC01", "PC02"}) {
+        EXPECT_EQ(computers.find(QString::fromUtf8(pc))->sessionType, QStringLiteral("普通")) << pc;
+        EXPECT_TRUE(bill(pc).isEmpty()) << pc;
+    }
+    EXPECT_EQ(saves, 0);
 }

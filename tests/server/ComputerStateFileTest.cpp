@@ -28,12 +28,12 @@ void writeAll(const QString& path, const QString& text)
 void startSession(ComputerEntry& row, const char* type)
 {
     row.startTime = QStringLiteral("9:30:00");
-    row.rateSpec = QStringLiteral("0,4,0,4,0,4");
-    row.deposit = QStringLiteral("20");
-    row.limitMinutes = QStringLiteral("0");
+    row.setRateSpec(QStringLiteral("0,4,0,4,0,4"));
+    row.setDeposit(QStringLiteral("20"));
+    row.setLimitMinutes(QStringLiteral("0"));
     row.cardId = QStringLiteral("A001");
     row.sessionType = QString::fromUtf8(type);
-    row.startStamp = QStringLiteral("46000.39583333");
+    row.setStartStamp(QStringLiteral("46000.39583333"));
     row.usedTime = QStringLiteral("1:10");
     row.feeText = QStringLiteral("5");
     row.memo = QStringLiteral("靠窗");
@@ -68,7 +68,7 @@ TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
         EXPECT_EQ(row.name, saved.name);
         EXPECT_EQ(row.state, ComputerState::Unreachable);
         EXPECT_EQ(row.startTime, saved.startTime);
-        EXPECT_EQ(row.startStamp, saved.startStamp);
+        EXPECT_EQ(row.startStamp(), saved.startStamp());
         EXPECT_EQ(row.sessionType, saved.sessionType);
         EXPECT_EQ(row.memo, saved.memo);
         EXPECT_TRUE(row.usedTime.isEmpty());
@@ -88,14 +88,14 @@ TEST(ComputerStateFile, TheOlderFileIsReadDeletedAndRewrittenInTheNewForm)
     ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
     ASSERT_EQ(computers.count(), 2);
     EXPECT_EQ(computers.at(0).sessionType, QStringLiteral("普通"));
-    EXPECT_EQ(computers.at(0).limitMinutes, QStringLiteral("60"));
+    EXPECT_EQ(computers.at(0).limitMinutes(), QStringLiteral("60"));
     EXPECT_FALSE(computers.at(1).inSession());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("CompStat.VS"))));
 
     ComputerList reread;
     ASSERT_TRUE(ComputerStateFile::load(reread, dir.path()));
     ASSERT_EQ(reread.count(), 2);
-    EXPECT_EQ(reread.at(0).startStamp, QStringLiteral("46000.33333333"));
+    EXPECT_EQ(reread.at(0).startStamp(), QStringLiteral("46000.33333333"));
     EXPECT_EQ(AnsiText::decode(readAll(dir.filePath(QStringLiteral("CompStat.VSL")))).count(QStringLiteral("\r\n")),
               22);
 }
@@ -116,8 +116,8 @@ TEST(ComputerStateFile, ATrailingEmptyLineAndAShortRecordAreTolerated)
     ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
     ASSERT_EQ(computers.count(), 1);
     EXPECT_EQ(computers.at(0).name, QStringLiteral("PC07"));
-    EXPECT_EQ(computers.at(0).rateSpec, QStringLiteral("0,4"));
-    EXPECT_TRUE(computers.at(0).startStamp.isEmpty());
+    EXPECT_EQ(computers.at(0).rateSpec(), QStringLiteral("0,4"));
+    EXPECT_TRUE(computers.at(0).startStamp().isEmpty());
 }
 
 TEST(ComputerStateFile, AnEmptyListLeavesTheFileAlone)

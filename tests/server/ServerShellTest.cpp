@@ -358,11 +358,11 @@ TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
     ComputerEntry& net = before.add(QStringLiteral("PC01"));
     net.startTime = QStringLiteral("8:00:00");
     net.sessionType = QStringLiteral("上网");
-    net.startStamp = QStringLiteral("46369.33333333");
+    net.setStartStamp(QStringLiteral("46369.33333333"));
     ComputerEntry& night = before.add(QStringLiteral("PC02"));
     night.startTime = QStringLiteral("22:00:00");
     night.sessionType = QStringLiteral("通宵");
-    night.startStamp = QStringLiteral("46368.91666667");
+    night.setStartStamp(QStringLiteral("46368.91666667"));
     before.add(QStringLiteral("PC03"));
     ASSERT_TRUE(ComputerStateFile::save(before, folder));
 
@@ -374,7 +374,7 @@ TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
     ComputerList& computers = shell->computers();
     ASSERT_EQ(computers.count(), 3);
     EXPECT_EQ(computers.at(0).state, ComputerState::Unreachable);
-    EXPECT_EQ(computers.at(1).startStamp, QStringLiteral("46368.91666667"));
+    EXPECT_EQ(computers.at(1).startStamp(), QStringLiteral("46368.91666667"));
 
     const auto told = [&](const char* name, const char* mode) {
         for (const test::RoomPeer::Heard& heard : peer.heardFrom(QStringLiteral("COUNTER"))) {
@@ -486,9 +486,9 @@ void saveRoom(const QString& folder, std::initializer_list<const char*> names, c
         ComputerEntry& row = room.add(QString::fromUtf8(name));
         if (busy != nullptr && qstrcmp(name, busy) == 0) {
             row.startTime = QStringLiteral("8:00:00");
-            row.deposit = QStringLiteral("20");
+            row.setDeposit(QStringLiteral("20"));
             row.sessionType = QStringLiteral("上网");
-            row.startStamp = QStringLiteral("46369.33333333");
+            row.setStartStamp(QStringLiteral("46369.33333333"));
         }
     }
     ASSERT_TRUE(ComputerStateFile::save(room, folder));
@@ -732,7 +732,8 @@ TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     EXPECT_TRUE(saved.find(QStringLiteral("PC05"))->inSession());
     // An hour and a half later it costs 6 at 4 an hour.
     clock.advanceMinutes(90);
-    EXPECT_EQ(TimeFee(*row, FeeInputs::from(shell->mainBar().settings()), {}, clock.now()), Money::fromYuan(6));
+    EXPECT_EQ(TimeFee(row->billed(), FeeInputs::from(shell->mainBar().settings()), {}, clock.now()).valueOr(Money()),
+              Money::fromYuan(6));
 }
 
 TEST_F(ServerShellTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)

@@ -56,10 +56,10 @@ protected:
     {
         ComputerEntry& row = *computers.find(QString::fromUtf8(name));
         row.startTime = QStringLiteral("08:15:00");
-        row.startStamp = QStringLiteral("46027.34375000");
-        row.rateSpec = QStringLiteral("0,1,480,1,1200,1");
-        row.deposit = QStringLiteral("10");
-        row.limitMinutes = QStringLiteral("0");
+        row.setStartStamp(QStringLiteral("46027.34375000"));
+        row.setRateSpec(QStringLiteral("0,1,480,1,1200,1"));
+        row.setDeposit(QStringLiteral("10"));
+        row.setLimitMinutes(QStringLiteral("0"));
         row.cardId = QString::fromUtf8(card);
         row.sessionType = type;
         row.memo = QStringLiteral("老客人");
@@ -133,10 +133,10 @@ TEST_F(SessionStartTest, ThreeIdleRowsWithOneCardGetOneSessionAtMemberPrices)
         const ComputerEntry& row = *computers.find(QString::fromUtf8(name));
         SCOPED_TRACE(name);
         EXPECT_EQ(row.startTime, QStringLiteral("19:30:05"));
-        EXPECT_EQ(row.startStamp, stamp);
-        EXPECT_EQ(row.rateSpec, QStringLiteral("0,3,480,3,1200,4"));
-        EXPECT_EQ(row.deposit, QStringLiteral("20"));
-        EXPECT_EQ(row.limitMinutes, QStringLiteral("90"));
+        EXPECT_EQ(row.startStamp(), stamp);
+        EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3,480,3,1200,4"));
+        EXPECT_EQ(row.deposit(), QStringLiteral("20"));
+        EXPECT_EQ(row.limitMinutes(), QStringLiteral("90"));
         EXPECT_EQ(row.cardId, QStringLiteral("C001"));
         EXPECT_EQ(row.sessionType, QStringLiteral("上网"));
         EXPECT_EQ(row.memo, QStringLiteral("靠窗"));
@@ -155,14 +155,14 @@ TEST_F(SessionStartTest, ACashSessionTakesTheCashPricesOfItsType)
 {
     sessions.start({QStringLiteral("PC03")}, fields("", SessionStart::gameType()));
     const ComputerEntry& row = *computers.find(QStringLiteral("PC03"));
-    EXPECT_EQ(row.rateSpec, QStringLiteral("0,3.5,480,3.5,1200,4.5"));
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3.5,480,3.5,1200,4.5"));
     EXPECT_TRUE(row.cardId.isEmpty());
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent.front().lines, (QStringList{QStringLiteral("命令：上机了"), QStringLiteral("game")}));
 
     // The prices were captured: new settings leave the running session alone.
     settings.rates.gameRates = {yuan("9"), yuan("9"), yuan("9")};
-    EXPECT_EQ(row.rateSpec, QStringLiteral("0,3.5,480,3.5,1200,4.5"));
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3.5,480,3.5,1200,4.5"));
 }
 
 TEST_F(SessionStartTest, ARowWithASessionStopsTheWholeStart)
@@ -177,7 +177,7 @@ TEST_F(SessionStartTest, ARowWithASessionStopsTheWholeStart)
     }
     EXPECT_FALSE(computers.find(QStringLiteral("PC01"))->inSession());
     EXPECT_FALSE(computers.find(QStringLiteral("PC04"))->inSession());
-    EXPECT_EQ(computers.find(QStringLiteral("PC03"))->rateSpec, before.rateSpec);
+    EXPECT_EQ(computers.find(QStringLiteral("PC03"))->rateSpec(), before.rateSpec());
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(saves, 0);
 
@@ -193,11 +193,11 @@ TEST_F(SessionStartTest, ChangingAGameSessionToTheInternetBillsItFromItsStartAtI
                                                          SessionStart::netType(), QStringLiteral("换成上网")}));
     const ComputerEntry& row = *computers.find(QStringLiteral("PC02"));
     EXPECT_EQ(row.startTime, QStringLiteral("08:15:00"));
-    EXPECT_EQ(row.startStamp, QStringLiteral("46027.34375000"));
+    EXPECT_EQ(row.startStamp(), QStringLiteral("46027.34375000"));
     EXPECT_EQ(row.sessionType, QStringLiteral("上网"));
-    EXPECT_EQ(row.rateSpec, QStringLiteral("0,4,480,4,1200,5"));
-    EXPECT_EQ(row.deposit, QStringLiteral("30"));
-    EXPECT_EQ(row.limitMinutes, QStringLiteral("120"));
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,4,480,4,1200,5"));
+    EXPECT_EQ(row.deposit(), QStringLiteral("30"));
+    EXPECT_EQ(row.limitMinutes(), QStringLiteral("120"));
     EXPECT_EQ(row.memo, QStringLiteral("换成上网"));
     EXPECT_EQ(sent,
               (std::vector<Sent>{{QStringLiteral("PC02"), {QStringLiteral("命令：上机了"), QStringLiteral("net")}}}));
@@ -205,8 +205,8 @@ TEST_F(SessionStartTest, ChangingAGameSessionToTheInternetBillsItFromItsStartAtI
 
     // A card given in the change brings the member prices.
     sessions.change(QStringLiteral("PC02"), fields("C001", SessionStart::gameType()));
-    EXPECT_EQ(row.rateSpec, QStringLiteral("0,2,480,2,1200,2.5"));
-    EXPECT_EQ(row.startStamp, QStringLiteral("46027.34375000"));
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,2,480,2,1200,2.5"));
+    EXPECT_EQ(row.startStamp(), QStringLiteral("46027.34375000"));
 
     // Nothing to change on an idle row or an unknown one.
     EXPECT_FALSE(sessions.change(QStringLiteral("PC01"), fields("", SessionStart::netType())));
@@ -228,7 +228,7 @@ TEST_F(SessionStartTest, ResendingTellsTheComputerItsModeAndLeavesTheRowAlone)
               (std::vector<Sent>{{QStringLiteral("PC01"), {QStringLiteral("命令：上机了"), QStringLiteral("game")}},
                                  {QStringLiteral("PC02"), {QStringLiteral("命令：上机了"), QStringLiteral("nolim")}}}));
     const ComputerEntry& after = *computers.find(QStringLiteral("PC01"));
-    EXPECT_EQ(after.rateSpec, before.rateSpec);
+    EXPECT_EQ(after.rateSpec(), before.rateSpec());
     EXPECT_EQ(after.startTime, before.startTime);
     EXPECT_EQ(saves, 0);
 

@@ -8,6 +8,7 @@
 #include "tests/support/Wait.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -52,8 +53,8 @@ protected:
             if (*row.sessionType != '\0') {
                 entry.startTime = QStringLiteral("09:00:00");
                 entry.sessionType = QString::fromUtf8(row.sessionType);
-                entry.startStamp =
-                    DateTime::formatDayCount(DateTime::toDayCount(QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
+                entry.setStartStamp(
+                    DateTime::formatDayCount(DateTime::toDayCount(QDateTime(QDate(2026, 1, 5), QTime(9, 0)))));
             }
             entry.cardId = QString::fromUtf8(row.cardId);
         }
@@ -496,12 +497,17 @@ TEST_F(TfrmComputerManagerTest, TheInformationPanelDescribesTheSelection)
     EXPECT_TRUE(label("lblHelp")->text().endsWith(QStringLiteral("这样不用安装客户端就可以计费操作。")));
     EXPECT_EQ(label("lblPrompt")->text(), QStringLiteral("请选择要操作的计算机"));
 
-    TestClock clock(QDateTime(QDate(2026, 1, 6), QTime(10, 35, 50)));
-    window.setClock(clock);
-    window.setFeeHooks([](const ComputerEntry&) { return Money::fromCount(123000); },
-                       [](const ComputerEntry&) { return Money::fromYuan(3); });
-    window.setRowTotal(
-        [](const ComputerEntry& e) { return e.name == u"pc02" ? Money::fromYuan(10) : Money::fromYuan(5); });
+    bool brokenBill = false;
+    window.setCharges([&brokenBill](const ComputerEntry& e) {
+        SessionCharges charges;
+        charges.minutes = e.name == u"pc02" ? 25 * 60 + 35 : 10;
+        charges.fee = e.name == u"pc02" ? Money::fromCount(123000) : Money::fromCount(47000);
+        charges.goods = Money::fromYuan(e.name == u"pc02" ? 3 : 0);
+        if (brokenBill && e.name == u"pc03") {
+            charges.goods = Result<Money>::failure(QStringLiteral("计算机“pc03”的附加费用无法读取：第2行"));
+        }
+        return charges;
+    });
     window.setMemberCardLookup([](const QString& card) -> std::optional<MemberCardInfo> {
         if (card != u"M001") {
             return std::nullopt;
@@ -541,9 +547,19 @@ TEST_F(TfrmComputerManagerTest, TheInformationPanelDescribesTheSelection)
     // Several: only rows with a session count.
     window.selectNames(texts({"pc01", "pc02", "pc03"}));
     EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("3个被选计算机"));
-    EXPECT_EQ(label("lblDetail")->text(), QStringLiteral("3台电脑，总计15元"));
+    EXPECT_EQ(label("lblDetail")->text(), QStringLiteral("3台电脑，总计20元"));
     EXPECT_FALSE(label("lblLink3")->isHidden());
     EXPECT_FALSE(label("lblLink4")->isHidden());
+
+    // A bill that cannot be read is named, never added as 0.
+    brokenBill = true;
+    window.updateInfoPanel();
+    EXPECT_EQ(label("lblDetail")->text(),
+              QStringLiteral("3台电脑，总计无法计算：计算机“pc03”的附加费用无法读取：第2行"));
+    window.selectNames({QStringLiteral("pc03")});
+    EXPECT_EQ(label("lblDetail")->text(),
+              QStringLiteral("总共0小时10分钟, \n上机费用:4.7元\n附加费无法计算\n\n共无法计算"
+                             "\n计算机“pc03”的附加费用无法读取：第2行"));
 }
 
 TEST_F(TfrmComputerManagerTest, ViewOptionsApplyAtOnceAndAreAnnounced)
@@ -751,8 +767,8 @@ TEST_F(TfrmComputerManagerTest, AClickOnAHeaderSortsTheList)
 
     const auto addRow = [&](const char* name, const char* deposit, const char* limit) {
         ComputerEntry& row = computers.add(QString::fromUtf8(name));
-        row.deposit = QString::fromUtf8(deposit);
-        row.limitMinutes = QString::fromUtf8(limit);
+        row.setDeposit(QString::fromUtf8(deposit));
+        row.setLimitMinutes(QString::fromUtf8(limit));
     };
     computers.beginUpdate();
     addRow("王五", "5", "60");
@@ -832,4 +848,26 @@ TEST_F(TfrmComputerManagerTest, ARoomOfRepliesIsShownInOneUpdate)
     // Rows that come or go are shown at once.
     computers.add(QStringLiteral("vCom1"));
     EXPECT_EQ(model->rowCount(), 201);
+}
+
+TEST_F(TfrmComputerManagerTest, ASessionThatCannotBeBilledIsMarkedAndTheModelStaysConsistent)
+{
+    // A broken model would abort the run here rather than pass quietly.
+    QAbstractItemModelTester tester(tree()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    addRows({{"pc01", "普通", "", ComputerState::Normal}, {"pc02", "普通", "", ComputerState::Normal}});
+    computers.find(QStringLiteral("pc01"))->setRateSpec(QStringLiteral("0,3,480,3,1200,4"));
+    computers.find(QStringLiteral("pc02"))->setRateSpec(QStringLiteral("0,3,480"));
+    computers.touch();
+    window.sortByColumn(0);
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+
+    const QAbstractItemModel* model = tree()->model();
+    const QModelIndex good = model->index(0, 0);
+    const QModelIndex bad = model->index(1, 0);
+    ASSERT_EQ(good.data().toString(), QStringLiteral("pc01"));
+    EXPECT_FALSE(good.data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(good.data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(bad.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(bad.data(Qt::ToolTipRole).toString(), QStringLiteral("计算机“pc02”的上机费用无法计算：费率无法读取。"));
 }

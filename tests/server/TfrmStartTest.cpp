@@ -4,11 +4,11 @@
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "tests/fakes/FakeDataSourceErrorReporter.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/server/CardTable.h"
 #include "tests/server/SentCommand.h"
 #include "tests/support/ModalDriver.h"
@@ -122,10 +122,10 @@ protected:
     {
         ComputerEntry& row = *computers.find(QString::fromUtf8(name));
         row.startTime = QStringLiteral("08:15:00");
-        row.startStamp = QStringLiteral("46027.34375000");
-        row.rateSpec = QStringLiteral("0,1,480,1,1200,1");
-        row.deposit = QStringLiteral("10");
-        row.limitMinutes = QStringLiteral("45");
+        row.setStartStamp(QStringLiteral("46027.34375000"));
+        row.setRateSpec(QStringLiteral("0,1,480,1,1200,1"));
+        row.setDeposit(QStringLiteral("10"));
+        row.setLimitMinutes(QStringLiteral("45"));
         row.sessionType = type;
         row.memo = QStringLiteral("老客人");
         return row;
@@ -362,9 +362,9 @@ TEST_F(TfrmStartTest, StartingThreeIdleComputersWithOneCard)
         const ComputerEntry& row = *computers.find(QString::fromUtf8(name));
         EXPECT_EQ(row.startTime, QStringLiteral("19:30:05"));
         EXPECT_EQ(row.cardId, QStringLiteral("C150"));
-        EXPECT_EQ(row.rateSpec, QStringLiteral("0,3,480,3,1200,4"));
-        EXPECT_EQ(row.deposit, QStringLiteral("20"));
-        EXPECT_EQ(row.limitMinutes, QStringLiteral("90"));
+        EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3,480,3,1200,4"));
+        EXPECT_EQ(row.deposit(), QStringLiteral("20"));
+        EXPECT_EQ(row.limitMinutes(), QStringLiteral("90"));
         EXPECT_EQ(row.sessionType, QStringLiteral("上网"));
         EXPECT_EQ(row.memo, QStringLiteral("三人同行"));
     }
@@ -436,15 +436,15 @@ TEST_F(TfrmStartTest, ConfirmingChecksTheLimitAndTheDeposit)
     EXPECT_EQ(dialogs.shown().at(1).text, QStringLiteral("你输入的预交押金有错。"));
     EXPECT_EQ(dialogs.shown().at(1).title, QStringLiteral("Brenvik网管软件服务器端"));
     const ComputerEntry& first = *computers.find(QStringLiteral("PC01"));
-    EXPECT_EQ(first.deposit, QStringLiteral("5元"));
-    EXPECT_EQ(first.limitMinutes, QStringLiteral("0"));
-    EXPECT_EQ(first.rateSpec, QStringLiteral("0,4,480,4,1200,5")); // cash, "无限制"
+    EXPECT_EQ(first.deposit(), QStringLiteral("5元"));
+    EXPECT_EQ(first.limitMinutes(), QStringLiteral("0"));
+    EXPECT_EQ(first.rateSpec(), QStringLiteral("0,4,480,4,1200,5")); // cash, "无限制"
 
     ASSERT_TRUE(startWith(*w, {QStringLiteral("PC02")}, {[](QWidget* modal) {
         setText(modal, "edtMoney", QString());
         click(modal, "Button1");
     }}));
-    EXPECT_EQ(computers.find(QStringLiteral("PC02"))->deposit, QStringLiteral("0"));
+    EXPECT_EQ(computers.find(QStringLiteral("PC02"))->deposit(), QStringLiteral("0"));
 }
 
 TEST_F(TfrmStartTest, AComputerInUseIsRefusedBeforeTheDialogShows)
@@ -486,10 +486,10 @@ TEST_F(TfrmStartTest, ChangingAGameSessionToTheInternet)
     }
     const ComputerEntry& row = *computers.find(QStringLiteral("PC02"));
     EXPECT_EQ(row.sessionType, QStringLiteral("上网"));
-    EXPECT_EQ(row.rateSpec, QStringLiteral("0,4,480,4,1200,5"));
-    EXPECT_EQ(row.limitMinutes, QStringLiteral("120"));
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,4,480,4,1200,5"));
+    EXPECT_EQ(row.limitMinutes(), QStringLiteral("120"));
     EXPECT_EQ(row.startTime, QStringLiteral("08:15:00"));
-    EXPECT_EQ(row.startStamp, QStringLiteral("46027.34375000"));
+    EXPECT_EQ(row.startStamp(), QStringLiteral("46027.34375000"));
     EXPECT_EQ(sent,
               (std::vector<Sent>{{QStringLiteral("PC02"), {QStringLiteral("命令：上机了"), QStringLiteral("net")}}}));
     EXPECT_EQ(saves, 1);
@@ -525,7 +525,7 @@ TEST_F(TfrmStartTest, ReopeningAGameSessionSendsGame)
     EXPECT_FALSE(w->reopenSession(QStringLiteral("PC02")));
     EXPECT_EQ(sent,
               (std::vector<Sent>{{QStringLiteral("PC01"), {QStringLiteral("命令：上机了"), QStringLiteral("game")}}}));
-    EXPECT_EQ(computers.find(QStringLiteral("PC01"))->rateSpec, QStringLiteral("0,1,480,1,1200,1"));
+    EXPECT_EQ(computers.find(QStringLiteral("PC01"))->rateSpec(), QStringLiteral("0,1,480,1,1200,1"));
     EXPECT_EQ(saves, 0);
 }
 

@@ -31,9 +31,9 @@ ComputerEntry session(const QString& rateSpec, const QDateTime& start, const QSt
     ComputerEntry row;
     row.name = QStringLiteral("pc01");
     row.startTime = start.time().toString(QStringLiteral("HH:mm:ss"));
-    row.rateSpec = rateSpec;
+    row.setRateSpec(rateSpec);
     row.sessionType = type;
-    row.startStamp = DateTime::formatDayCount(DateTime::toDayCount(start));
+    row.setStartStamp(DateTime::formatDayCount(DateTime::toDayCount(start)));
     return row;
 }
 
@@ -138,12 +138,14 @@ TEST(TimeFee, ChargesEachPeriodThenDiscountsAndRoundsToTheFeeUnit)
         if (c.change) {
             c.change(setup);
         }
-        const Money fee = TimeFee(session(c.rateSpec, c.start, setup.type), setup.settings, setup.payOff, c.now);
-        EXPECT_EQ(fee.toString(), QString::fromLatin1(c.expected));
+        const Result<Money> fee =
+            TimeFee(session(c.rateSpec, c.start, setup.type).billed(), setup.settings, setup.payOff, c.now);
+        ASSERT_TRUE(fee.ok()) << fee.error().toStdString();
+        EXPECT_EQ(fee->toString(), QString::fromLatin1(c.expected));
     }
 }
 
-TEST(TimeFee, AnUnreadableRowCostsNothingUnlessItIsOvernight)
+TEST(TimeFee, AnUnreadableSessionHasNoFeeUnlessItIsOvernight)
 {
     const QString badRates[] = {
         QString(),
@@ -166,22 +168,30 @@ TEST(TimeFee, AnUnreadableRowCostsNothingUnlessItIsOvernight)
     const QDateTime now = at(0, 21, 10);
     for (const QString& rate : badRates) {
         SCOPED_TRACE(rate.toStdString());
-        EXPECT_EQ(TimeFee(session(rate, at(0, 19, 30)), settings, listed, now), Money());
-        EXPECT_EQ(TimeFee(session(rate, at(0, 19, 30), QStringLiteral("通宵")), settings, listed, now),
+        const Result<Money> fee = TimeFee(session(rate, at(0, 19, 30)).billed(), settings, listed, now);
+        EXPECT_FALSE(fee.ok());
+        EXPECT_EQ(fee.error(), QStringLiteral("计算机“pc01”的上机费用无法计算：费率无法读取。"));
+        EXPECT_EQ(billingProblem(session(rate, at(0, 19, 30)).billed()), fee.error());
+        EXPECT_EQ(TimeFee(session(rate, at(0, 19, 30), QStringLiteral("通宵")).billed(), settings, listed, now)
+                      .valueOr(Money()),
                   Money::fromYuan(12));
     }
     for (const QString& stamp : badStamps) {
         SCOPED_TRACE(stamp.toStdString());
         ComputerEntry row = session(Evening, at(0, 19, 30));
-        row.startStamp = stamp;
-        EXPECT_EQ(TimeFee(row, settings, listed, now), Money());
-        EXPECT_EQ(elapsedSessionMinutes(row, now), std::nullopt);
+        row.setStartStamp(stamp);
+        const Result<Money> fee = TimeFee(row.billed(), settings, listed, now);
+        EXPECT_FALSE(fee.ok());
+        EXPECT_EQ(fee.error(), QStringLiteral("计算机“pc01”的上机费用无法计算：开始时间无法读取。"));
+        EXPECT_EQ(elapsedSessionMinutes(row.billed(), now), std::nullopt);
         row.sessionType = QStringLiteral("通宵");
-        EXPECT_EQ(TimeFee(row, settings, listed, now), Money::fromYuan(12));
+        EXPECT_EQ(TimeFee(row.billed(), settings, listed, now).valueOr(Money()), Money::fromYuan(12));
+        EXPECT_EQ(billingProblem(row.billed()), QString());
     }
     // Absurd prices whose charge does not fit in an amount.
     const QString huge = QStringLiteral("0,900000000000000,480,900000000000000,1200,900000000000000");
-    EXPECT_EQ(TimeFee(session(huge, at(0, 19, 30)), settings, {}, at(3000, 19, 30)), Money());
+    const Result<Money> tooMuch = TimeFee(session(huge, at(0, 19, 30)).billed(), settings, {}, at(3000, 19, 30));
+    EXPECT_EQ(tooMuch.error(), QStringLiteral("计算机“pc01”的上机费用无法计算：金额超出范围。"));
 }
 
 TEST(TimeFee, ReadsTheSixItemsOfTheRate)
@@ -254,11 +264,11 @@ TEST(TimeFee, BilledMinutesTakeTheMinimumAndDropMinutesJustPastTheHour)
 TEST(TimeFee, ElapsedMinutesCountWholeDaysAndDropSeconds)
 {
     ComputerEntry row = session(Evening, at(0, 19, 30, 45));
-    EXPECT_EQ(elapsedSessionMinutes(row, at(0, 21, 10, 30)), 99);
-    EXPECT_EQ(elapsedSessionMinutes(row, at(2, 19, 31, 45)), 2 * 1440 + 1);
-    EXPECT_EQ(elapsedSessionMinutes(row, at(0, 19, 0)), 0) << "a clock set back";
-    row.startStamp = QStringLiteral("46027.81250000"); // 2026-01-05 19:30
-    EXPECT_EQ(elapsedSessionMinutes(row, at(0, 21, 10)), 100);
+    EXPECT_EQ(elapsedSessionMinutes(row.billed(), at(0, 21, 10, 30)), 99);
+    EXPECT_EQ(elapsedSessionMinutes(row.billed(), at(2, 19, 31, 45)), 2 * 1440 + 1);
+    EXPECT_EQ(elapsedSessionMinutes(row.billed(), at(0, 19, 0)), 0) << "a clock set back";
+    row.setStartStamp(QStringLiteral("46027.81250000")); // 2026-01-05 19:30
+    EXPECT_EQ(elapsedSessionMinutes(row.billed(), at(0, 21, 10)), 100);
 }
 
 TEST(TimeFee, PeriodChargeCountsEachMinuteAtItsPeriodsPrice)
@@ -362,16 +372,23 @@ TEST(TimeFee, MemberDiscountTruncatesToTenthsOfAYuan)
         const char* expected;
     };
     const Case cases[] = {
-        {"6.5", 80, "5.2"},   {"6.5", 100, "6.5"},          {"6.57", 100, "6.5"}, // 100 only truncates
-        {"6.5", 85, "5.5"},                                                       // 5.525
-        {"6.5", 87.5, "5.6"},                                                     // 5.6875
-        {"1.99", 70, "1.3"},                                                      // 1.393
-        {"1.15", 100, "1.1"}, {"10", 85.3, "8.5"},          {"6.5", 0, "0"},      {"6.5", 120, "7.8"},
-        {"0", 80, "0"},       {"6.5", std::nan(""), "6.5"}, {"6.57", -5, "6.5"}, // out of range counts as 100
+        {"6.5", 80, "5.2"},   {"6.5", 100, "6.5"}, {"6.57", 100, "6.5"}, // 100 only truncates
+        {"6.5", 85, "5.5"},                                              // 5.525
+        {"6.5", 87.5, "5.6"},                                            // 5.6875
+        {"1.99", 70, "1.3"},                                             // 1.393
+        {"1.15", 100, "1.1"}, {"10", 85.3, "8.5"}, {"6.5", 0, "0"},      {"0", 80, "0"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(memberDiscount(yuan(c.fee), c.zhekou).toString(), QString::fromLatin1(c.expected))
-            << c.fee << " at " << c.zhekou;
+        const Result<Money> price = memberDiscount(yuan(c.fee), c.zhekou);
+        ASSERT_TRUE(price.ok()) << c.fee << " at " << c.zhekou;
+        EXPECT_EQ(price->toString(), QString::fromLatin1(c.expected)) << c.fee << " at " << c.zhekou;
+    }
+    // A percentage the fee cannot use is reported, never taken as 100 %:
+    // 1,500 % must not bill 6.5 for 97.5.
+    for (const double zhekou : {1500.0, 120.0, 100.01, -5.0, std::nan(""), HUGE_VAL}) {
+        const Result<Money> price = memberDiscount(yuan("6.5"), zhekou);
+        EXPECT_FALSE(price.ok()) << zhekou;
+        EXPECT_TRUE(price.error().contains(QStringLiteral("会员折扣"))) << zhekou;
     }
 }
 
