@@ -1,6 +1,6 @@
 // What Client's command interpreter asks of the rest of Client: the session
-// mode, the lock screen, the inbox, the start menu's game entries and the
-// network's end. The main window implements it.
+// mode, the lock, the inbox, the start menu's game entries and the network's
+// end. ClientCore implements it; the windows hear of it through its signals.
 #pragma once
 
 #include <QSize>
@@ -19,10 +19,9 @@ public:
 
     virtual void LockComputer() = 0;
     virtual void UnlockComputer() = 0;
-    // Whether the lock screen is showing now.
-    virtual bool lockScreenShowing() const = 0;
-    // A notice in the lock screen's message panel (title " 提示", a beep).
-    virtual void showLockNotice(const QString& text) = 0;
+    // A notice for the user ("error"): in the lock screen's message panel
+    // while the PC is locked, else in a box titled "信息".
+    virtual void notice(const QString& text) = 0;
 
     // Shows (true) or hides the game entries of the start menu; kept in "HideGame".
     virtual void setGamesShown(bool shown) = 0;

@@ -36,6 +36,7 @@ ClientMessenger::ClientMessenger(const RoomKeys& keys, const Clock& clock, std::
                                  int addressLength) {
         receiveDatagram(sender, buffer, length, address, addressLength);
     };
+    m_monotonic.start();
     m_timeRetry.setSingleShot(true);
     connect(&m_timeRetry, &QTimer::timeout, this, &ClientMessenger::askServerTime);
 }
@@ -158,23 +159,23 @@ void ClientMessenger::receiveDatagram(IPX* /*Sender*/, const char* Buffer, int B
             return;
         }
         const QByteArray envelope = std::move(m_received.plaintext);
-        receiveEnvelope(envelope.constData(), static_cast<int>(envelope.size()));
+        receiveEnvelope(envelope.constData(), static_cast<int>(envelope.size()), m_received.signedByServer);
     } catch (const std::exception& error) {
         qCWarning(lcClientNet) << "datagram handling failed:" << error.what();
     }
 }
 
-void ClientMessenger::receiveEnvelope(const char* data, int length)
+void ClientMessenger::receiveEnvelope(const char* data, int length, bool signedByServer)
 {
     try {
-        handleEnvelope(data, length);
+        handleEnvelope(data, length, signedByServer);
     } catch (const ESocketError& error) {
         // An answer that cannot be sent is given up.
         qCWarning(lcClientNet).noquote() << QStringLiteral("answer not sent: %1").arg(error.message());
     }
 }
 
-void ClientMessenger::handleEnvelope(const char* data, int length)
+void ClientMessenger::handleEnvelope(const char* data, int length, bool signedByServer)
 {
     const QStringList lines = Envelope::splitLines(Envelope::decode(data, length, false));
     if (lines.size() < 3) {
@@ -216,10 +217,28 @@ void ClientMessenger::handleEnvelope(const char* data, int length)
         return;
     }
     if (lines.at(1) == Envelope::kindAddressed()) {
-        if (lines.at(2) == m_ownName) {
+        if (lines.at(2) == m_ownName && (signedByServer || admitPeerMessage(sender))) {
             Q_EMIT commandReceived(sender, lines.mid(3));
         }
     }
+}
+
+bool ClientMessenger::admitPeerMessage(const QString& sender)
+{
+    if (m_peerLimit.admit(sender, m_monotonic.elapsed())) {
+        return true;
+    }
+    // One line for the first drop from a sender and then one every hundred,
+    // so that the flood does not move into the log.
+    const quint64 fromSender = m_peerLimit.droppedFrom(sender);
+    const quint64 total = m_peerLimit.dropped();
+    if (fromSender == 1 || total % 100 == 0) {
+        qCWarning(lcClientNet).noquote() << QStringLiteral("messages from %1 over the limit: %2 dropped (%3 in all)")
+                                                .arg(Protocol::oneLine(sender))
+                                                .arg(fromSender)
+                                                .arg(total);
+    }
+    return false;
 }
 
 QString ClientMessenger::stateText() const

@@ -9,12 +9,18 @@
 // nothing. At start it first learns Server's time ("TIME?" / "TIME!",
 // repeated with growing pauses until Server answers) and acts on nothing
 // before; then it announces itself and says so with synchronized().
+//
+// Messages from the other PCs (unsigned "命令：新消息!!") are limited per
+// sending PC (PeerMessageLimit); the ones over the limit are dropped before
+// they reach the interpreter, counted and logged.
 #pragma once
 
+#include "client/PeerMessageLimit.h"
 #include "common/net/IPX.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/SealedLink.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -69,7 +75,12 @@ public:
     // the envelope (receiving steps 1 to 7).
     void receiveDatagram(IPX* Sender, const char* Buffer, int BufferLength, const TSockAddrIPX& SockAddr,
                          int SockAddrLen);
-    void receiveEnvelope(const char* data, int length);
+    // signedByServer: whether the datagram carried Server's signature
+    // (what is not signed can only be a message from another PC).
+    void receiveEnvelope(const char* data, int length, bool signedByServer = true);
+
+    // Messages from other PCs dropped for the limit.
+    const PeerMessageLimit& peerMessageLimit() const { return m_peerLimit; }
 
     // The wait before a status reply: random in [0, N) ms with N = 200 ×
     // (time of day as a fraction of the day, rounded): 0 before noon, 200 after.
@@ -84,7 +95,8 @@ Q_SIGNALS:
     void commandReceived(const QString& sender, const QStringList& lines);
 
 private:
-    void handleEnvelope(const char* data, int length);
+    void handleEnvelope(const char* data, int length, bool signedByServer);
+    bool admitPeerMessage(const QString& sender);
     void send(const QString& envelope);
     void askServerTime();
     void sendStatusReply(const QString& sender);
@@ -103,6 +115,8 @@ private:
     SealedLink::Received m_received;
     QTimer m_timeRetry;
     int m_retryPauseMs = 0;
+    PeerMessageLimit m_peerLimit;
+    QElapsedTimer m_monotonic;
 };
 
 } // namespace brenvik

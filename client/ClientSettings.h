@@ -1,12 +1,18 @@
 // The settings of a café PC's Client, kept in the client key
-// "\SOFTWARE\Velmora\Brenvik网管软件" (written by Setwell, some by Client),
-// read as they have always been read: some only when present, with the
-// defaults below. Passwords are password hashes ("$argon2id$…"); a value
-// from an older version (scrambled) is read as the plain password it was.
+// "\SOFTWARE\Velmora\Brenvik网管软件" (written by Setwell, some by Client):
+// every value's name, its default when absent, reading and writing. Values
+// are read as they have always been read: some only when present, with the
+// defaults below.
+//
+// Passwords are password hashes ("$argon2id$…"); a value from an older
+// version (scrambled) is read as the plain password it was. They are not
+// written by save(): Setwell and the "cpass" command store them one by one
+// (storePassword, clearPassword), in the order "cpass" carries them.
 #pragma once
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace brenvik {
@@ -15,6 +21,27 @@ class Registry;
 
 struct ClientSettings
 {
+    // The six client passwords, in the order "cpass" carries them.
+    enum class Password
+    {
+        Exit,      // "退出密码"
+        Setup,     // "运行设置程序密码"
+        Unlock,    // "计算机解锁密码": the administrator unlock on the lock screen
+        History,   // "历史记录密码"
+        Download,  // "DownloadPassword"
+        VisitDisk, // "VisitDiskPassword"
+    };
+    static constexpr std::array<Password, 6> Passwords{Password::Exit,    Password::Setup,    Password::Unlock,
+                                                       Password::History, Password::Download, Password::VisitDisk};
+    static QString passwordName(Password password);
+
+    // How values that the Client reads only under a condition are read.
+    enum class Reading
+    {
+        AsClient,  // "HomePage" and "ShowWall" only with "ShowHomePage"
+        Everything // every value that is there (Setwell shows and saves them all)
+    };
+
     bool quickLaunch = true;           // "快速启动工具栏": false disables the quick-launch bar
     bool hideDocuments = false;        // "CIH自动预警": the documents menu is hidden
     bool sendDisabled = false;         // "SendMsg": sending messages is disabled
@@ -22,7 +49,6 @@ struct ClientSettings
     bool hideLockEntry = false;        // "vLockMenu"
     bool showShutDown = false;         // "ShowShutDown"
     std::optional<bool> lockAtStart;   // "开机就锁定": absent = neither effect
-    QString historyPassword;           // "历史记录密码"
     bool headless = false;             // "无界面模式"
     bool showHomePage = false;         // "ShowHomePage"
     QString homePage;                  // "HomePage" (read only with ShowHomePage)
@@ -37,6 +63,7 @@ struct ClientSettings
     QString exitPassword;              // "退出密码"
     QString setupPassword;             // "运行设置程序密码"
     QString unlockPassword;            // "计算机解锁密码"
+    QString historyPassword;           // "历史记录密码"
     QString downloadPassword;          // "DownloadPassword"
     QString visitDiskPassword;         // "VisitDiskPassword"
     bool visitDiskPasswordSet = false; // whether "VisitDiskPassword" exists
@@ -49,7 +76,23 @@ struct ClientSettings
 
     // Whether Setwell has been run ("启动设置程序?" exists).
     static bool setUpDone(const Registry& registry);
-    static ClientSettings load(const Registry& registry);
+    static ClientSettings load(const Registry& registry, Reading reading = Reading::AsClient);
+    // Writes every value above except the passwords, in one save: an absent
+    // optional value is removed, the "桌面" values are written when
+    // hasDesktopKey. False when the settings file could not be written.
+    bool save(Registry& registry) const;
+
+    // The stored text of a password (a hash, or an older scrambled value read
+    // as its plain text); empty when none is set.
+    const QString& password(Password which) const;
+    // Whether a non-empty password is stored.
+    static bool passwordSet(const Registry& registry, Password which);
+    // Stores a password as it is (a hash; an empty text stores "no password").
+    static bool storePassword(Registry& registry, Password which, const QString& stored);
+    static bool clearPassword(Registry& registry, Password which);
+
+    // The one value Client itself writes when Server says so ("clgame").
+    static bool saveGamesShown(Registry& registry, bool shown);
 
     // The language file to use: "语言" when set, else default.ini in the
     // folder when it exists, else none (built-in texts).
@@ -58,5 +101,31 @@ struct ClientSettings
     // Value names that the programs share.
     static QString setUpMarker() { return QStringLiteral("启动设置程序?"); }
 };
+
+// The names of the values, for the programs that write them with defaults
+// of their own (Setwell) and for tests.
+namespace ClientSettingNames {
+QString quickLaunch();
+QString hideDocuments();
+QString sendDisabled();
+QString autoMode();
+QString hideLockEntry();
+QString showShutDown();
+QString lockAtStart();
+QString headless();
+QString showHomePage();
+QString homePage();
+QString showWall();
+QString localPort();
+QString remotePort();
+QString reportToServer();
+QString doubleClickMode();
+QString language();
+QString backgroundPicture();
+QString gamesShown();
+QString showRoomName();  // in the "桌面" subkey
+QString roomName();      // in the "桌面" subkey
+QString roomNameColor(); // in the "桌面" subkey
+} // namespace ClientSettingNames
 
 } // namespace brenvik

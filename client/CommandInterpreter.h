@@ -22,7 +22,6 @@ class ClientHost;
 class ClientMessenger;
 class Clock;
 class DeviceChannel;
-class Dialogs;
 class HostName;
 class Language;
 class Launcher;
@@ -43,7 +42,6 @@ public:
     {
         const Clock& clock;
         Registry& registry;
-        Dialogs& dialogs;
         SoundPlayer& sound;
         Power& power;
         HostName& hostName;
@@ -83,11 +81,12 @@ public:
     static constexpr int TerminateWaitMs = 3000;
     // At most this many programs are ended by one "cloall".
     static constexpr int MaxProgramsEnded = 101;
-    static QString diskDriverName() { return QStringLiteral("Quelvar.vxd"); }
 
 Q_SIGNALS:
     // Ending all started programs takes a while: the window may show the wait cursor.
     void busyChanged(bool busy);
+    // "cpass" stored new passwords (the unlock password among them).
+    void passwordsStored();
 
 private:
     using Handler = void (CommandInterpreter::*)(const QString& sender, const QStringList& lines);

@@ -1,15 +1,25 @@
-// Client: the program on every café PC.
+// Client: the program on every café PC. The composition root: the platform
+// services, then the core, then the windows handed the core.
 //
 //   brenvik-client [--data-dir DIR] [--name NAME]
 //   brenvik-client /InitEnv
 //
 // Besides its windows it writes a line on standard output for what happens
 // ("ready NAME", "locked", "unlocked", "mode MODE", "stopped"), for the log
-// and for tests that drive the program from outside.
+// and for tests that drive the program from outside. Without a display that
+// anyone can see (the offscreen platform) its messages go to standard error
+// instead of boxes. Exit codes: 0 when it ran and ended, 1 when it could not
+// start (never set up, already running, no usable data folder, no display),
+// 2 when the command line is wrong.
+#include "client/ClientCore.h"
 #include "client/ClientMessenger.h"
+#include "client/ConsoleDialogs.h"
+#include "client/DriverCodes.h"
 #include "client/ui/TbutForm.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
+#include "client/ui/TfrmReceive.h"
 #include "common/Clock.h"
+#include "common/CommandLine.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
 #include "common/TerminationSignals.h"
@@ -34,9 +44,13 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include <memory>
+
 using namespace brenvik;
 
 namespace {
+
+const QString InitEnv = QStringLiteral("/InitEnv");
 
 QTextStream& out()
 {
@@ -44,42 +58,86 @@ QTextStream& out()
     return stream;
 }
 
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Platforms on which no one sees a window.
+bool nobodyWatches()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal");
+}
+
+// Parks the mouse at the right edge of the screen ("/InitEnv" alone).
+int parkMouse()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QCursor::setPos(screen->geometry().width() - 5, 401);
+    }
+    return CommandLine::Success;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Qt's X11 platform would take "--name" for itself.
+    const QString nameOverride = CommandLine::takeOption(argc, argv, "--name");
+    const bool console =
+        CommandLine::asksForHelp(argc, argv) || CommandLine::hasOption(argc, argv, {"--version", "-v"});
+    if (!console && !hasDisplay()) {
+        QTextStream(stderr) << QStringLiteral("没有图形界面可用：客户端需要在桌面上运行。") << Qt::endl;
+        return CommandLine::Failure;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (console) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("brenvik-client"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("网络管理客户端"));
+
+    if (!console && QCoreApplication::arguments().size() == 2 && QCoreApplication::arguments().at(1) == InitEnv) {
+        return parkMouse();
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("网络管理客户端：锁定本机直到服务器开始计费或会员登录，执行服务器的命令。\n"
+                       "/InitEnv 单独使用时只把鼠标停在屏幕右边然后结束。"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("The data folder (settings, room.key, Event.Log)."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The computer name instead of the host name."),
+                                  QStringLiteral("NAME"));
+    parser.addOptions({dataDir, name});
+    parser.addPositionalArgument(InitEnv, QStringLiteral("Alone: park the mouse and end."),
+                                 QStringLiteral("[/InitEnv]"));
+    CommandLine::process(parser, QCoreApplication::arguments(), 1);
+    if (!parser.positionalArguments().isEmpty() && parser.positionalArguments().constFirst() != InitEnv) {
+        QTextStream(stderr)
+            << QCoreApplication::applicationName() << ": "
+            << QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()) << Qt::endl
+            << Qt::endl
+            << parser.helpText();
+        return CommandLine::BadUsage;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The shell guard is the first thing opened.
     DeviceChannel devices;
+    QtDialogs boxes;
+    ConsoleDialogs consoleMessages;
+    Dialogs& dialogs = nobodyWatches() ? static_cast<Dialogs&>(consoleMessages) : boxes;
 
-    // "/InitEnv" alone: park the mouse at the right edge and end.
-    if (QCoreApplication::arguments().size() == 2 &&
-        QCoreApplication::arguments().at(1) == QStringLiteral("/InitEnv")) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QCursor::setPos(screen->geometry().width() - 5, 401);
-        }
-        return 0;
-    }
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("网络管理客户端"));
-    parser.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."),
-                                  QStringLiteral("NAME"));
-    parser.addOptions({dataDir, name});
-    parser.process(app);
-
-    QtDialogs dialogs;
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("client"), parser.value(dataDir));
     if (!folder.ok()) {
         dialogs.message(folder.error(), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-        return 1;
+        return CommandLine::Failure;
     }
     // One Client per data folder.
     QLockFile instance(QDir(folder.value()).filePath(QStringLiteral("client.lock")));
@@ -87,9 +145,9 @@ int main(int argc, char** argv)
     if (!instance.tryLock(0)) {
         dialogs.message(QStringLiteral("客户机已经在运行中了."), QStringLiteral("提示"), Dialogs::Icon::Warning,
                         Dialogs::Buttons::Ok);
-        return 1;
+        return CommandLine::Failure;
     }
-    devices.control(QStringLiteral("vexaria.vxd"), 1);
+    devices.control(DriverCodes::shellGuard(), DriverCodes::ShellGuardStart);
 
     SystemClock clock;
     LinuxSoundPlayer sound;
@@ -104,39 +162,46 @@ int main(int argc, char** argv)
     LinuxSystemFigures figures;
     Registry registry(DataFolder::registryFile(folder.value()));
     const QString programDir = QCoreApplication::applicationDirPath();
-
-    auto window = std::make_unique<TbutForm>(
-        TbutForm::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher, devices,
-                           autostart, figures},
-        registry,
-        TbutForm::Options{folder.value(), QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
-                          QDir(programDir).filePath(QStringLiteral("upswap")), parser.value(name)});
-    if (!window->create()) {
-        return 0;
+    // Started again at the next log-in as it was started now.
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!nameOverride.isEmpty()) {
+        arguments << QStringLiteral("--name") << nameOverride;
     }
-    TbutForm& form = *window;
-    QObject::connect(&form.messenger(), &ClientMessenger::synchronized, &form,
-                     [&form] { out() << "ready " << form.messenger().OwnName() << Qt::endl; });
-    QObject::connect(&form.lockWindow(), &TfrmLockedOnMeLea::lockChanged, &form,
+
+    ClientCore core(ClientCore::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes,
+                                         launcher, devices, autostart, figures},
+                    registry,
+                    ClientCore::Options{folder.value(), QCoreApplication::applicationFilePath(), arguments,
+                                        QDir(programDir).filePath(QStringLiteral("upswap")), nameOverride});
+    QObject::connect(&core, &ClientCore::ready, &core,
+                     [&core] { out() << "ready " << core.messenger().OwnName() << Qt::endl; });
+    QObject::connect(&core, &ClientCore::lockChanged, &core,
                      [](bool locked) { out() << (locked ? "locked" : "unlocked") << Qt::endl; });
-    QObject::connect(&form, &TbutForm::sessionModeChanged, &form,
+    QObject::connect(&core, &ClientCore::sessionModeChanged, &core,
                      [](const QString& mode) { out() << "mode " << mode << Qt::endl; });
-    if (form.lockWindow().LockActive()) {
-        out() << "locked" << Qt::endl;
+
+    // A stop asked for during the start-up is carried out once the loop runs.
+    TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &TerminationSignals::received, &core, [&core] {
+        core.shutdown();
+        // Not quit(): that asks the windows first, and a locked screen refuses.
+        QCoreApplication::exit(CommandLine::Success);
+    });
+
+    TbutForm desktop(core, dialogs);
+    TfrmLockedOnMeLea lockScreen(core);
+    TfrmReceive inbox(core);
+    if (!core.create()) {
+        dialogs.message(core.startupError(), core.applicationTitle(), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        return CommandLine::Failure;
     }
-    if (!form.HeadlessMode()) {
-        form.show();
-        form.lockWindow().raise();
+    if (!desktop.HeadlessMode()) {
+        desktop.show();
+        lockScreen.raise();
     }
 
-    TerminationSignals stopSignals;
-    QObject::connect(&stopSignals, &TerminationSignals::received, &app, [&form] {
-        form.shutdown();
-        // Not quit(): that asks the windows first, and a locked screen refuses.
-        QCoreApplication::exit(0);
-    });
     const int result = QCoreApplication::exec();
-    window.reset();
+    core.shutdown();
     out() << "stopped" << Qt::endl;
     return result;
 }

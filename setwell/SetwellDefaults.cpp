@@ -47,22 +47,23 @@ QString saveProblem(const Registry& registry)
 const QList<SetwellDefaults::Entry>& SetwellDefaults::entries()
 {
     // A café PC is locked at start and shows its games.
+    namespace N = ClientSettingNames;
     static const QList<Entry> table = {
         {ClientSettings::setUpMarker(), QStringLiteral("Yes")},
-        {QStringLiteral("快速启动工具栏"), true},
-        {QStringLiteral("CIH自动预警"), false},
-        {QStringLiteral("SendMsg"), false},
-        {QStringLiteral("AutoMode"), true},
-        {QStringLiteral("vLockMenu"), false},
-        {QStringLiteral("ShowShutDown"), false},
-        {QStringLiteral("开机就锁定"), true},
-        {QStringLiteral("无界面模式"), false},
-        {QStringLiteral("ShowHomePage"), false},
-        {QStringLiteral("LPort"), 11011},
-        {QStringLiteral("RPort"), 11011},
-        {QStringLiteral("保存到服务器"), false},
-        {QStringLiteral("单击使用模式"), false},
-        {QStringLiteral("HideGame"), true},
+        {N::quickLaunch(), true},
+        {N::hideDocuments(), false},
+        {N::sendDisabled(), false},
+        {N::autoMode(), true},
+        {N::hideLockEntry(), false},
+        {N::showShutDown(), false},
+        {N::lockAtStart(), true},
+        {N::headless(), false},
+        {N::showHomePage(), false},
+        {N::localPort(), 11011},
+        {N::remotePort(), 11011},
+        {N::reportToServer(), false},
+        {N::doubleClickMode(), false},
+        {N::gamesShown(), true},
     };
     return table;
 }
@@ -102,7 +103,8 @@ SetwellDefaults::Written SetwellDefaults::writeMissing(Registry& registry)
     return result;
 }
 
-SetwellDefaults::Enrolled SetwellDefaults::enrol(const QString& enrolmentFile, const QString& dataFolder)
+SetwellDefaults::Enrolled SetwellDefaults::enrol(const QString& enrolmentFile, const QString& dataFolder,
+                                                 const QString& unlockPasswordHash)
 {
     Enrolled result;
     result.keyFile = QDir(dataFolder).filePath(RoomKeys::fileName());
@@ -117,12 +119,22 @@ SetwellDefaults::Enrolled SetwellDefaults::enrol(const QString& enrolmentFile, c
         result.error = registry.problem();
         return result;
     }
-    const Written defaults = writeMissing(registry);
+    Written defaults;
+    {
+        Registry::Batch batch(registry);
+        defaults = writeMissing(registry);
+        if (defaults.ok && !unlockPasswordHash.isEmpty() &&
+            !ClientSettings::storePassword(registry, ClientSettings::Password::Unlock, unlockPasswordHash)) {
+            defaults.ok = false;
+        }
+        defaults.ok = batch.commit() && defaults.ok;
+    }
     if (!defaults.ok) {
-        result.error = defaults.error;
+        result.error = defaults.error.isEmpty() ? saveProblem(registry) : defaults.error;
         return result;
     }
     result.defaults = defaults.names;
+    result.unlockPasswordSet = ClientSettings::passwordSet(registry, ClientSettings::Password::Unlock);
     result.error = RoomKeys::importEnrolment(enrolmentFile, dataFolder);
     result.ok = result.error.isEmpty();
     return result;

@@ -7,7 +7,7 @@
 //
 // enrol() is what "setwell --import FILE" does: installs the enrolment file
 // that Server exported as room.key in the Client's data folder and writes the
-// missing defaults.
+// missing defaults (and, when given, the unlock password).
 #pragma once
 
 #include <QList>
@@ -40,9 +40,10 @@ public:
     struct Enrolled
     {
         bool ok = false;
-        QString keyFile;      // room.key in the data folder
-        QStringList defaults; // the defaults written
-        QString error;        // when not ok: what is wrong, naming the file
+        QString keyFile;                // room.key in the data folder
+        QStringList defaults;           // the defaults written
+        bool unlockPasswordSet = false; // whether the PC has an unlock password now
+        QString error;                  // when not ok: what is wrong, naming the file
     };
 
     // Every value Setwell guarantees, in the order it writes them.
@@ -55,10 +56,11 @@ public:
     // Writes every entry that is missing, all in one save.
     static Written writeMissing(Registry& registry);
 
-    // Checks the enrolment file, writes the missing defaults into the
-    // registry of dataFolder and installs the keys as its room.key. A bad
-    // enrolment file changes nothing.
-    static Enrolled enrol(const QString& enrolmentFile, const QString& dataFolder);
+    // Checks the enrolment file, writes the missing defaults (and the unlock
+    // password's hash, when one is given) into the registry of dataFolder and
+    // installs the keys as its room.key. A bad enrolment file changes nothing.
+    static Enrolled enrol(const QString& enrolmentFile, const QString& dataFolder,
+                          const QString& unlockPasswordHash = QString());
 };
 
 } // namespace brenvik

@@ -9,43 +9,23 @@
 #include "common/dialogs/Dialogs.h"
 #include "common/net/RoomKeys.h"
 #include "setwell/SetwellDefaults.h"
+#include "ui_TfrmSetwell.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace brenvik {
 
 namespace {
 
 const QString ErrorTitle = QStringLiteral("错误");
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QSpinBox* portBox(const QString& name, QWidget* parent)
-{
-    auto* box = named(new QSpinBox(parent), name);
-    box->setRange(1, 65535);
-    box->setAlignment(Qt::AlignRight);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 40);
-    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return box;
-}
 
 } // namespace
 
@@ -54,36 +34,38 @@ TfrmSetwell::TfrmSetwell(Registry& registry, QString dataFolder, Dialogs& dialog
     , m_registry(registry)
     , m_dataFolder(std::move(dataFolder))
     , m_dialogs(dialogs)
+    , ui(std::make_unique<Ui::TfrmSetwell>())
 {
-    setObjectName(QStringLiteral("TfrmSetwell"));
-    setWindowTitle(title());
-
-    m_lblNotice = named(new QLabel(this), QStringLiteral("lblNotice"));
-    m_lblNotice->setTextFormat(Qt::PlainText);
-    m_lblNotice->setWordWrap(true);
-    m_lblNotice->setVisible(false);
-
-    m_tabs = named(new QTabWidget(this), QStringLiteral("pcSettings"));
-    m_tabs->addTab(createClientPage(), QStringLiteral("常规"));
-    m_tabs->addTab(createDesktopPage(), QStringLiteral("桌面"));
-    m_tabs->addTab(createPasswordsPage(), QStringLiteral("密码"));
-
-    auto* ok = named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("btnOK"));
+    ui->setupUi(this);
+    // The confirming row keeps the names the buttons have always had.
+    QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setText(QStringLiteral("确定"));
     ok->setDefault(true);
-    auto* cancel = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblNotice);
-    layout->addWidget(m_tabs, 1);
-    layout->addLayout(buttons);
+    QPushButton* cancel = ui->buttonBox->button(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setText(QStringLiteral("取消"));
+    createPasswordRows();
+    // Sizes that follow the font.
+    for (QPushButton* chooser : {ui->btnBackground, ui->btnLanguage}) {
+        chooser->setFixedWidth(chooser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    }
+    for (QSpinBox* port : {ui->seLPort, ui->seRPort}) {
+        port->setMinimumWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 40);
+    }
 
     connect(ok, &QPushButton::clicked, this, &TfrmSetwell::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    for (QCheckBox* box : {m_cbShowHomePage, m_cbShowRoomName, m_cbBuiltInTexts}) {
+    connect(ui->btnImport, &QPushButton::clicked, this, &TfrmSetwell::btnImportClick);
+    connect(ui->btnRoomNameColor, &QPushButton::clicked, this, &TfrmSetwell::btnRoomNameColorClick);
+    connect(ui->btnBackground, &QPushButton::clicked, this, [this] {
+        chooseInto(ui->edtBackground, QStringLiteral("选择背景图片"),
+                   QStringLiteral("位图 (*.bmp);;图片 (*.bmp *.png *.jpg *.jpeg);;所有文件 (*)"));
+    });
+    connect(ui->btnLanguage, &QPushButton::clicked, this, [this] {
+        chooseInto(ui->edtLanguage, QStringLiteral("选择语言文件"), QStringLiteral("语言文件 (*.ini);;所有文件 (*)"));
+    });
+    for (QCheckBox* box : {ui->cbShowHomePage, ui->cbShowRoomName, ui->cbBuiltInTexts}) {
         connect(box, &QCheckBox::toggled, this, &TfrmSetwell::updateEnabling);
     }
 
@@ -94,8 +76,7 @@ TfrmSetwell::~TfrmSetwell() = default;
 
 bool TfrmSetwell::admit(const Registry& registry, Dialogs& dialogs)
 {
-    const QString stored =
-        PasswordHash::fromSetting(registry.readText(RegistryKeys::client(), QStringLiteral("运行设置程序密码"), {}));
+    const QString stored = ClientSettings::load(registry).setupPassword;
     if (stored.isEmpty()) {
         return true;
     }
@@ -112,219 +93,35 @@ bool TfrmSetwell::admit(const Registry& registry, Dialogs& dialogs)
 
 void TfrmSetwell::setNotice(const QString& notice)
 {
-    m_lblNotice->setText(notice);
-    m_lblNotice->setVisible(!notice.isEmpty());
+    ui->lblNotice->setText(notice);
+    ui->lblNotice->setVisible(!notice.isEmpty());
 }
 
-QWidget* TfrmSetwell::createClientPage()
+void TfrmSetwell::createPasswordRows()
 {
-    auto* page = new QWidget(this);
-
-    auto* start = new QGroupBox(QStringLiteral("启动和锁定"), page);
-    m_cbLockAtStart =
-        named(new QCheckBox(QStringLiteral("开机就锁定（上机后才能使用）"), start), QStringLiteral("cbLockAtStart"));
-    m_cbAutoMode = named(new QCheckBox(QStringLiteral("自动模式（锁定屏幕不显示上机类型按钮）"), start),
-                         QStringLiteral("cbAutoMode"));
-    m_cbShowShutDown =
-        named(new QCheckBox(QStringLiteral("锁定屏幕显示“关机”按钮"), start), QStringLiteral("cbShowShutDown"));
-    m_cbHeadless =
-        named(new QCheckBox(QStringLiteral("无界面模式（不显示开始按钮和桌面）"), start), QStringLiteral("cbHeadless"));
-    auto* startLayout = new QVBoxLayout(start);
-    for (QCheckBox* box : {m_cbLockAtStart, m_cbAutoMode, m_cbShowShutDown, m_cbHeadless}) {
-        startLayout->addWidget(box);
-    }
-
-    auto* menu = new QGroupBox(QStringLiteral("开始菜单和任务栏"), page);
-    m_cbShowGames = named(new QCheckBox(QStringLiteral("显示游戏"), menu), QStringLiteral("cbShowGames"));
-    m_cbHideLockEntry =
-        named(new QCheckBox(QStringLiteral("隐藏“锁定计算机”"), menu), QStringLiteral("cbHideLockEntry"));
-    m_cbHideDocuments = named(new QCheckBox(QStringLiteral("隐藏“文档”"), menu), QStringLiteral("cbHideDocuments"));
-    m_cbQuickLaunch =
-        named(new QCheckBox(QStringLiteral("允许使用快速启动工具栏"), menu), QStringLiteral("cbQuickLaunch"));
-    auto* menuLayout = new QVBoxLayout(menu);
-    for (QCheckBox* box : {m_cbShowGames, m_cbHideLockEntry, m_cbHideDocuments, m_cbQuickLaunch}) {
-        menuLayout->addWidget(box);
-    }
-
-    auto* server = new QGroupBox(QStringLiteral("与服务器通讯"), page);
-    m_seLPort = portBox(QStringLiteral("seLPort"), server);
-    m_seRPort = portBox(QStringLiteral("seRPort"), server);
-    m_cbSendDisabled = named(new QCheckBox(QStringLiteral("禁止发送消息"), server), QStringLiteral("cbSendDisabled"));
-    m_cbReportToServer = named(new QCheckBox(QStringLiteral("把历史记录和访问的网址发送到服务器"), server),
-                               QStringLiteral("cbReportToServer"));
-    auto* ports = new QFormLayout;
-    ports->addRow(QStringLiteral("本机端口："), m_seLPort);
-    ports->addRow(QStringLiteral("服务器端口："), m_seRPort);
-    auto* serverLayout = new QVBoxLayout(server);
-    serverLayout->addLayout(ports);
-    serverLayout->addWidget(m_cbSendDisabled);
-    serverLayout->addWidget(m_cbReportToServer);
-
-    auto* grid = new QGridLayout(page);
-    grid->addWidget(start, 0, 0);
-    grid->addWidget(menu, 0, 1);
-    grid->addWidget(server, 1, 0);
-    grid->addWidget(createEnrolmentBox(), 1, 1);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    return page;
-}
-
-QWidget* TfrmSetwell::createEnrolmentBox()
-{
-    auto* box = new QGroupBox(QStringLiteral("登记到服务器"), this);
-    m_lblEnrolment = named(new QLabel(box), QStringLiteral("lblEnrolment"));
-    m_lblEnrolment->setTextFormat(Qt::PlainText);
-    m_lblEnrolment->setWordWrap(true);
-    auto* hint = new QLabel(QStringLiteral("注册文件由服务器导出（brenvik-server --export-enrolment）。"), box);
-    hint->setWordWrap(true);
-    hint->setEnabled(false);
-    auto* import = named(new QPushButton(QStringLiteral("导入注册文件..."), box), QStringLiteral("btnImport"));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(import);
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(m_lblEnrolment);
-    layout->addWidget(hint);
-    layout->addStretch();
-    layout->addLayout(row);
-    connect(import, &QPushButton::clicked, this, &TfrmSetwell::btnImportClick);
-    return box;
-}
-
-QLineEdit* TfrmSetwell::fileField(const QString& name, const QString& buttonName, const QString& chooserTitle,
-                                  const QString& filter, QWidget* parent, QLayout*& row)
-{
-    auto* edit = named(new QLineEdit(parent), name);
-    auto* button = named(new QPushButton(QStringLiteral("..."), parent), buttonName);
-    button->setToolTip(chooserTitle);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    auto* layout = new QHBoxLayout;
-    layout->setSpacing(4);
-    layout->addWidget(edit, 1);
-    layout->addWidget(button);
-    row = layout;
-    connect(button, &QPushButton::clicked, this, [this, edit, chooserTitle, filter] {
-        const QString file = chooseFile(chooserTitle, filter, edit->text());
-        if (!file.isEmpty()) {
-            edit->setText(QDir::toNativeSeparators(file));
-        }
-    });
-    return edit;
-}
-
-QWidget* TfrmSetwell::createDesktopPage()
-{
-    auto* page = new QWidget(this);
-    QLayout* row = nullptr;
-
-    auto* desktop = new QGroupBox(QStringLiteral("桌面"), page);
-    auto* desktopForm = new QFormLayout(desktop);
-    m_edtBackground =
-        fileField(QStringLiteral("edtBackground"), QStringLiteral("btnBackground"), QStringLiteral("选择背景图片"),
-                  QStringLiteral("位图 (*.bmp);;图片 (*.bmp *.png *.jpg *.jpeg);;所有文件 (*)"), desktop, row);
-    m_edtBackground->setPlaceholderText(QStringLiteral("不显示背景图片"));
-    desktopForm->addRow(QStringLiteral("背景图片："), row);
-    m_cbDoubleClick =
-        named(new QCheckBox(QStringLiteral("双击打开桌面图标"), desktop), QStringLiteral("cbDoubleClick"));
-    desktopForm->addRow(m_cbDoubleClick);
-
-    auto* room = new QGroupBox(QStringLiteral("机房名称"), page);
-    m_cbShowRoomName =
-        named(new QCheckBox(QStringLiteral("在桌面上显示机房名称"), room), QStringLiteral("cbShowRoomName"));
-    m_edtRoomName = named(new QLineEdit(room), QStringLiteral("edtRoomName"));
-    m_lblRoomNameColor = named(new QLabel(room), QStringLiteral("lblRoomNameColor"));
-    m_lblRoomNameColor->setAutoFillBackground(true);
-    m_lblRoomNameColor->setFrameShape(QFrame::Box);
-    m_lblRoomNameColor->setFixedSize(48, 20);
-    auto* color = named(new QPushButton(QStringLiteral("选择颜色..."), room), QStringLiteral("btnRoomNameColor"));
-    auto* colorRow = new QHBoxLayout;
-    colorRow->addWidget(m_lblRoomNameColor);
-    colorRow->addWidget(color);
-    colorRow->addStretch();
-    auto* roomForm = new QFormLayout(room);
-    roomForm->addRow(m_cbShowRoomName);
-    roomForm->addRow(QStringLiteral("名称："), m_edtRoomName);
-    roomForm->addRow(QStringLiteral("文字颜色："), colorRow);
-    connect(color, &QPushButton::clicked, this, &TfrmSetwell::btnRoomNameColorClick);
-
-    // Client reads the start page and the wallpaper option only with "ShowHomePage".
-    auto* homePage = new QGroupBox(QStringLiteral("启动、锁定和退出时"), page);
-    m_cbShowHomePage = named(new QCheckBox(QStringLiteral("设置 Internet Explorer 的首页"), homePage),
-                             QStringLiteral("cbShowHomePage"));
-    m_edtHomePage = named(new QLineEdit(homePage), QStringLiteral("edtHomePage"));
-    m_edtHomePage->setPlaceholderText(QStringLiteral("http://"));
-    m_cbShowWall = named(new QCheckBox(QStringLiteral("同时清除桌面墙纸"), homePage), QStringLiteral("cbShowWall"));
-    auto* homeForm = new QFormLayout(homePage);
-    homeForm->addRow(m_cbShowHomePage);
-    homeForm->addRow(QStringLiteral("首页："), m_edtHomePage);
-    homeForm->addRow(m_cbShowWall);
-
-    auto* language = new QGroupBox(QStringLiteral("语言"), page);
-    m_edtLanguage =
-        fileField(QStringLiteral("edtLanguage"), QStringLiteral("btnLanguage"), QStringLiteral("选择语言文件"),
-                  QStringLiteral("语言文件 (*.ini);;所有文件 (*)"), language, row);
-    m_btnLanguage = language->findChild<QPushButton*>(QStringLiteral("btnLanguage"));
-    m_edtLanguage->setPlaceholderText(QStringLiteral("默认（客户端文件夹中的 default.ini）"));
-    m_cbBuiltInTexts = named(new QCheckBox(QStringLiteral("不用语言文件（使用内置文字）"), language),
-                             QStringLiteral("cbBuiltInTexts"));
-    auto* languageForm = new QFormLayout(language);
-    languageForm->addRow(QStringLiteral("语言文件："), row);
-    languageForm->addRow(m_cbBuiltInTexts);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(desktop);
-    layout->addWidget(room);
-    layout->addWidget(homePage);
-    layout->addWidget(language);
-    layout->addStretch();
-    return page;
-}
-
-QWidget* TfrmSetwell::createPasswordsPage()
-{
-    auto* page = new QWidget(this);
+    using Password = ClientSettings::Password;
     struct Kind
     {
-        const char16_t* name;
+        Password which;
         const char16_t* caption;
         const char16_t* objectName;
     };
     const Kind kinds[] = {
-        {u"计算机解锁密码", u"计算机解锁密码", u"UnlockPassword"},
-        {u"退出密码", u"退出密码", u"ExitPassword"},
-        {u"运行设置程序密码", u"运行设置程序密码", u"SetupPassword"},
-        {u"历史记录密码", u"历史记录密码", u"HistoryPassword"},
-        {u"DownloadPassword", u"下载密码", u"DownloadPassword"},
-        {u"VisitDiskPassword", u"访问磁盘密码", u"VisitDiskPassword"},
+        {Password::Unlock, u"计算机解锁密码", u"UnlockPassword"},
+        {Password::Exit, u"退出密码", u"ExitPassword"},
+        {Password::Setup, u"运行设置程序密码", u"SetupPassword"},
+        {Password::History, u"历史记录密码", u"HistoryPassword"},
+        {Password::Download, u"下载密码", u"DownloadPassword"},
+        {Password::VisitDisk, u"访问磁盘密码", u"VisitDiskPassword"},
     };
-    auto* grid = new QGridLayout(page);
-    int index = 0;
     for (const Kind& kind : kinds) {
-        PasswordRow row;
-        row.name = QString::fromUtf16(kind.name);
-        row.caption = QString::fromUtf16(kind.caption);
-        const QString objectName = QString::fromUtf16(kind.objectName);
-        auto* box = new QGroupBox(row.caption, page);
-        row.first = named(new QLineEdit(box), QStringLiteral("edt") + objectName);
-        row.second = named(new QLineEdit(box), QStringLiteral("edt") + objectName + QStringLiteral("Check"));
-        row.clear = named(new QCheckBox(QStringLiteral("清除密码"), box), QStringLiteral("cbClear") + objectName);
-        row.note = named(new QLabel(box), QStringLiteral("lbl") + objectName + QStringLiteral("State"));
-        for (QLineEdit* field : {row.first, row.second}) {
-            field->setEchoMode(QLineEdit::Password);
-        }
-        row.clear->setToolTip(QStringLiteral("确定以后不再需要这个密码"));
-        auto* state = new QHBoxLayout;
-        state->addWidget(row.note);
-        state->addStretch();
-        state->addWidget(row.clear);
-        auto* form = new QFormLayout(box);
-        form->addRow(QStringLiteral("密码："), row.first);
-        form->addRow(QStringLiteral("确认密码："), row.second);
-        form->addRow(state);
-        grid->addWidget(box, index / 2, index % 2);
-        ++index;
+        const QString name = QString::fromUtf16(kind.objectName);
+        PasswordRow row{kind.which, QString::fromUtf16(kind.caption)};
+        row.first = findChild<QLineEdit*>(QStringLiteral("edt") + name);
+        row.second = findChild<QLineEdit*>(QStringLiteral("edt") + name + QStringLiteral("Check"));
+        row.clear = findChild<QCheckBox*>(QStringLiteral("cbClear") + name);
+        row.note = findChild<QLabel*>(QStringLiteral("lbl") + name + QStringLiteral("State"));
+        Q_ASSERT(row.first && row.second && row.clear && row.note);
         m_passwords.append(row);
     }
     for (qsizetype i = 0; i < m_passwords.size(); ++i) {
@@ -338,50 +135,44 @@ QWidget* TfrmSetwell::createPasswordsPage()
             updatePasswordRow(row);
         });
     }
-    auto* hint = new QLabel(QStringLiteral("密码不会显示出来。两栏都空着就保留原来的密码。"), page);
-    hint->setWordWrap(true);
-    hint->setEnabled(false);
-    grid->addWidget(hint, (index + 1) / 2, 0, 1, 2);
-    grid->setRowStretch((index + 1) / 2 + 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    return page;
 }
 
 void TfrmSetwell::fill()
 {
+    // Values that are absent show what Setwell would write for them.
+    namespace N = ClientSettingNames;
+    const ClientSettings settings = ClientSettings::load(m_registry, ClientSettings::Reading::Everything);
     const QString key = RegistryKeys::client();
-    const auto flag = [&](const QString& name) {
-        return m_registry.readBool(key, name, SetwellDefaults::flag(name));
+    const auto flag = [&](const QString& name, bool value) {
+        return m_registry.valueExists(key, name) ? value : SetwellDefaults::flag(name, value);
     };
-    m_cbLockAtStart->setChecked(flag(QStringLiteral("开机就锁定")));
-    m_cbAutoMode->setChecked(flag(QStringLiteral("AutoMode")));
-    m_cbShowShutDown->setChecked(flag(QStringLiteral("ShowShutDown")));
-    m_cbHeadless->setChecked(flag(QStringLiteral("无界面模式")));
-    m_cbShowGames->setChecked(flag(QStringLiteral("HideGame")));
-    m_cbHideLockEntry->setChecked(flag(QStringLiteral("vLockMenu")));
-    m_cbHideDocuments->setChecked(flag(QStringLiteral("CIH自动预警")));
-    m_cbQuickLaunch->setChecked(flag(QStringLiteral("快速启动工具栏")));
-    m_cbSendDisabled->setChecked(flag(QStringLiteral("SendMsg")));
-    m_cbReportToServer->setChecked(flag(QStringLiteral("保存到服务器")));
-    m_cbDoubleClick->setChecked(flag(QStringLiteral("单击使用模式")));
-    m_cbShowHomePage->setChecked(flag(QStringLiteral("ShowHomePage")));
-    m_cbShowWall->setChecked(flag(QStringLiteral("ShowWall")));
-    const ClientSettings settings = ClientSettings::load(m_registry);
-    m_seLPort->setValue(settings.localPort);
-    m_seRPort->setValue(settings.remotePort);
+    ui->cbLockAtStart->setChecked(settings.lockAtStart.value_or(SetwellDefaults::flag(N::lockAtStart())));
+    ui->cbAutoMode->setChecked(flag(N::autoMode(), settings.autoMode));
+    ui->cbShowShutDown->setChecked(flag(N::showShutDown(), settings.showShutDown));
+    ui->cbHeadless->setChecked(flag(N::headless(), settings.headless));
+    ui->cbShowGames->setChecked(settings.gamesShown.value_or(SetwellDefaults::flag(N::gamesShown())));
+    ui->cbHideLockEntry->setChecked(flag(N::hideLockEntry(), settings.hideLockEntry));
+    ui->cbHideDocuments->setChecked(flag(N::hideDocuments(), settings.hideDocuments));
+    ui->cbQuickLaunch->setChecked(flag(N::quickLaunch(), settings.quickLaunch));
+    ui->cbSendDisabled->setChecked(flag(N::sendDisabled(), settings.sendDisabled));
+    ui->cbReportToServer->setChecked(flag(N::reportToServer(), settings.reportToServer));
+    ui->cbDoubleClick->setChecked(flag(N::doubleClickMode(), settings.doubleClickMode));
+    ui->cbShowHomePage->setChecked(flag(N::showHomePage(), settings.showHomePage));
+    ui->cbShowWall->setChecked(flag(N::showWall(), settings.showWall));
+    ui->seLPort->setValue(settings.localPort);
+    ui->seRPort->setValue(settings.remotePort);
 
-    m_edtHomePage->setText(m_registry.readText(key, QStringLiteral("HomePage"), QString()));
-    m_edtBackground->setText(settings.backgroundPicture);
-    m_cbBuiltInTexts->setChecked(settings.language && settings.language->isEmpty());
-    m_edtLanguage->setText(settings.language.value_or(QString()));
+    ui->edtHomePage->setText(settings.homePage);
+    ui->edtBackground->setText(settings.backgroundPicture);
+    ui->cbBuiltInTexts->setChecked(settings.language && settings.language->isEmpty());
+    ui->edtLanguage->setText(settings.language.value_or(QString()));
 
-    m_cbShowRoomName->setChecked(settings.showRoomName);
-    m_edtRoomName->setText(settings.roomName);
+    ui->cbShowRoomName->setChecked(settings.showRoomName);
+    ui->edtRoomName->setText(settings.roomName);
     setRoomNameColor(settings.roomNameColor);
 
     for (PasswordRow& row : m_passwords) {
-        row.stored = !m_registry.readText(key, row.name, QString()).isEmpty();
+        row.stored = ClientSettings::passwordSet(m_registry, row.which);
         updatePasswordRow(row);
     }
     showEnrolmentState();
@@ -390,11 +181,11 @@ void TfrmSetwell::fill()
 
 void TfrmSetwell::updateEnabling()
 {
-    m_edtHomePage->setEnabled(m_cbShowHomePage->isChecked());
-    m_cbShowWall->setEnabled(m_cbShowHomePage->isChecked());
-    m_edtRoomName->setEnabled(m_cbShowRoomName->isChecked());
-    m_edtLanguage->setEnabled(!m_cbBuiltInTexts->isChecked());
-    m_btnLanguage->setEnabled(!m_cbBuiltInTexts->isChecked());
+    ui->edtHomePage->setEnabled(ui->cbShowHomePage->isChecked());
+    ui->cbShowWall->setEnabled(ui->cbShowHomePage->isChecked());
+    ui->edtRoomName->setEnabled(ui->cbShowRoomName->isChecked());
+    ui->edtLanguage->setEnabled(!ui->cbBuiltInTexts->isChecked());
+    ui->btnLanguage->setEnabled(!ui->cbBuiltInTexts->isChecked());
 }
 
 void TfrmSetwell::updatePasswordRow(PasswordRow& row)
@@ -412,7 +203,7 @@ void TfrmSetwell::updatePasswordRow(PasswordRow& row)
 void TfrmSetwell::setRoomNameColor(qint32 colorRef)
 {
     m_roomNameColor = colorRef;
-    showColorRef(m_lblRoomNameColor, colorRef);
+    showColorRef(ui->lblRoomNameColor, colorRef);
 }
 
 void TfrmSetwell::btnRoomNameColorClick()
@@ -420,6 +211,14 @@ void TfrmSetwell::btnRoomNameColorClick()
     if (const std::optional<qint32> picked =
             pickColorRef(this, QStringLiteral("机房名称的文字颜色"), m_roomNameColor)) {
         setRoomNameColor(*picked);
+    }
+}
+
+void TfrmSetwell::chooseInto(QLineEdit* field, const QString& chooserTitle, const QString& filter)
+{
+    const QString file = chooseFile(chooserTitle, filter, field->text());
+    if (!file.isEmpty()) {
+        field->setText(QDir::toNativeSeparators(file));
     }
 }
 
@@ -441,12 +240,12 @@ QString TfrmSetwell::chooseFile(const QString& chooserTitle, const QString& filt
 void TfrmSetwell::showEnrolmentState()
 {
     if (!m_pendingEnrolment.isEmpty()) {
-        m_lblEnrolment->setText(
+        ui->lblEnrolment->setText(
             QStringLiteral("按“确定”后导入注册文件 %1。").arg(QDir::toNativeSeparators(m_pendingEnrolment)));
         return;
     }
     const RoomKeys::Loaded keys = RoomKeys::load(QDir(m_dataFolder).filePath(RoomKeys::fileName()));
-    m_lblEnrolment->setText(keys ? QStringLiteral("本机已经登记到服务器。") : QStringLiteral("本机尚未登记到服务器"));
+    ui->lblEnrolment->setText(keys ? QStringLiteral("本机已经登记到服务器。") : QStringLiteral("本机尚未登记到服务器"));
 }
 
 void TfrmSetwell::btnImportClick()
@@ -469,9 +268,9 @@ void TfrmSetwell::btnImportClick()
 
 void TfrmSetwell::focusField(QWidget* field)
 {
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->widget(i)->isAncestorOf(field)) {
-            m_tabs->setCurrentIndex(i);
+    for (int i = 0; i < ui->pcSettings->count(); ++i) {
+        if (ui->pcSettings->widget(i)->isAncestorOf(field)) {
+            ui->pcSettings->setCurrentIndex(i);
             break;
         }
     }
@@ -505,29 +304,28 @@ void TfrmSetwell::btnOKClick()
 
 bool TfrmSetwell::save()
 {
-    const QString key = RegistryKeys::client();
-
     // The passwords that change: removed, or replaced by the hash of the one
     // typed. A kept password that an older version stored scrambled gets its
     // hash now.
     struct PasswordChange
     {
-        QString name;
+        ClientSettings::Password which;
         QString hash; // empty: the value is removed
     };
+    const ClientSettings stored = ClientSettings::load(m_registry, ClientSettings::Reading::Everything);
     QList<PasswordChange> changes;
     for (const PasswordRow& row : m_passwords) {
         QString plain = row.first->text();
         if (row.clear->isChecked()) {
-            changes.append({row.name, {}});
+            changes.append({row.which, {}});
             continue;
         }
         if (plain.isEmpty()) {
-            const QString stored = m_registry.readText(key, row.name, QString());
-            if (stored.isEmpty() || PasswordHash::isHash(stored)) {
+            const QString& kept = stored.password(row.which);
+            if (kept.isEmpty() || PasswordHash::isHash(kept)) {
                 continue;
             }
-            plain = PasswordHash::fromSetting(stored);
+            plain = kept;
         }
         const QString hash = PasswordHash::hash(plain);
         if (hash.isEmpty()) {
@@ -535,7 +333,7 @@ bool TfrmSetwell::save()
                               Dialogs::Icon::Error, Dialogs::Buttons::Ok);
             return false;
         }
-        changes.append({row.name, hash});
+        changes.append({row.which, hash});
     }
 
     if (!m_pendingEnrolment.isEmpty()) {
@@ -549,52 +347,47 @@ bool TfrmSetwell::save()
         showEnrolmentState();
     }
 
-    bool written = true;
+    ClientSettings settings = stored;
+    settings.lockAtStart = ui->cbLockAtStart->isChecked();
+    settings.autoMode = ui->cbAutoMode->isChecked();
+    settings.showShutDown = ui->cbShowShutDown->isChecked();
+    settings.headless = ui->cbHeadless->isChecked();
+    settings.gamesShown = ui->cbShowGames->isChecked();
+    settings.hideLockEntry = ui->cbHideLockEntry->isChecked();
+    settings.hideDocuments = ui->cbHideDocuments->isChecked();
+    settings.quickLaunch = ui->cbQuickLaunch->isChecked();
+    settings.sendDisabled = ui->cbSendDisabled->isChecked();
+    settings.reportToServer = ui->cbReportToServer->isChecked();
+    settings.doubleClickMode = ui->cbDoubleClick->isChecked();
+    settings.showHomePage = ui->cbShowHomePage->isChecked();
+    settings.showWall = ui->cbShowWall->isChecked();
+    settings.localPort = static_cast<quint16>(ui->seLPort->value());
+    settings.remotePort = static_cast<quint16>(ui->seRPort->value());
+    settings.homePage = ui->edtHomePage->text().trimmed();
+    settings.backgroundPicture = ui->edtBackground->text().trimmed();
+    // "语言": empty = the built-in texts; absent = default.ini when there is one.
+    const QString language = ui->edtLanguage->text().trimmed();
+    if (ui->cbBuiltInTexts->isChecked()) {
+        settings.language = QString();
+    } else if (!language.isEmpty()) {
+        settings.language = language;
+    } else {
+        settings.language.reset();
+    }
+    settings.hasDesktopKey = true;
+    settings.showRoomName = ui->cbShowRoomName->isChecked();
+    settings.roomName = ui->edtRoomName->text().trimmed();
+    settings.roomNameColor = m_roomNameColor;
+
     bool saved = false;
     {
         Registry::Batch batch(m_registry);
-        const auto yesNo = [&](const QString& name, const QCheckBox* box) {
-            written = m_registry.writeBool(key, name, box->isChecked()) && written;
-        };
         // The marker that Setwell has run, and anything else still missing.
-        written = SetwellDefaults::writeMissing(m_registry).ok && written;
-        yesNo(QStringLiteral("开机就锁定"), m_cbLockAtStart);
-        yesNo(QStringLiteral("AutoMode"), m_cbAutoMode);
-        yesNo(QStringLiteral("ShowShutDown"), m_cbShowShutDown);
-        yesNo(QStringLiteral("无界面模式"), m_cbHeadless);
-        yesNo(QStringLiteral("HideGame"), m_cbShowGames);
-        yesNo(QStringLiteral("vLockMenu"), m_cbHideLockEntry);
-        yesNo(QStringLiteral("CIH自动预警"), m_cbHideDocuments);
-        yesNo(QStringLiteral("快速启动工具栏"), m_cbQuickLaunch);
-        yesNo(QStringLiteral("SendMsg"), m_cbSendDisabled);
-        yesNo(QStringLiteral("保存到服务器"), m_cbReportToServer);
-        yesNo(QStringLiteral("单击使用模式"), m_cbDoubleClick);
-        yesNo(QStringLiteral("ShowHomePage"), m_cbShowHomePage);
-        yesNo(QStringLiteral("ShowWall"), m_cbShowWall);
-        written = m_registry.writeInteger(key, QStringLiteral("LPort"), m_seLPort->value()) && written;
-        written = m_registry.writeInteger(key, QStringLiteral("RPort"), m_seRPort->value()) && written;
-        written = m_registry.writeText(key, QStringLiteral("HomePage"), m_edtHomePage->text().trimmed()) && written;
-        written =
-            m_registry.writeText(key, QStringLiteral("显示背景图片"), m_edtBackground->text().trimmed()) && written;
-
-        // "语言": empty = the built-in texts; absent = default.ini when there is one.
-        const QString language = m_edtLanguage->text().trimmed();
-        if (m_cbBuiltInTexts->isChecked()) {
-            written = m_registry.writeText(key, QStringLiteral("语言"), QString()) && written;
-        } else if (!language.isEmpty()) {
-            written = m_registry.writeText(key, QStringLiteral("语言"), language) && written;
-        } else {
-            written = m_registry.deleteValue(key, QStringLiteral("语言")) && written;
-        }
-
-        const QString desktop = RegistryKeys::clientDesktop();
-        written = m_registry.writeBool(desktop, QStringLiteral("显示名称"), m_cbShowRoomName->isChecked()) && written;
-        written = m_registry.writeText(desktop, QStringLiteral("机房名称"), m_edtRoomName->text().trimmed()) && written;
-        written = m_registry.writeInteger(desktop, QStringLiteral("文字颜色"), m_roomNameColor) && written;
-
+        bool written = SetwellDefaults::writeMissing(m_registry).ok;
+        written = settings.save(m_registry) && written;
         for (const PasswordChange& change : changes) {
-            written = (change.hash.isEmpty() ? m_registry.deleteValue(key, change.name)
-                                             : m_registry.writeText(key, change.name, change.hash)) &&
+            written = (change.hash.isEmpty() ? ClientSettings::clearPassword(m_registry, change.which)
+                                             : ClientSettings::storePassword(m_registry, change.which, change.hash)) &&
                       written;
         }
         saved = batch.commit() && written;

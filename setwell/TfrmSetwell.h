@@ -9,16 +9,22 @@
 // one save; "取消" leaves everything as it was.
 #pragma once
 
+#include "client/ClientSettings.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
-class QTabWidget;
 class QWidget;
+
+namespace Ui {
+class TfrmSetwell;
+}
 
 namespace brenvik {
 
@@ -53,10 +59,10 @@ public:
     void btnRoomNameColorClick();
 
 private:
-    // A password typed twice, as stored under `name`.
+    // A password typed twice.
     struct PasswordRow
     {
-        QString name;    // the registry value
+        ClientSettings::Password which;
         QString caption; // how the window calls it
         QLineEdit* first = nullptr;
         QLineEdit* second = nullptr;
@@ -65,13 +71,9 @@ private:
         bool stored = false;
     };
 
-    QWidget* createClientPage();
-    QWidget* createDesktopPage();
-    QWidget* createPasswordsPage();
-    QWidget* createEnrolmentBox();
-    QLineEdit* fileField(const QString& name, const QString& buttonName, const QString& chooserTitle,
-                         const QString& filter, QWidget* parent, QLayout*& row);
+    void createPasswordRows();
     QString chooseFile(const QString& chooserTitle, const QString& filter, const QString& current);
+    void chooseInto(QLineEdit* field, const QString& chooserTitle, const QString& filter);
     void fill();
     void updateEnabling();
     void updatePasswordRow(PasswordRow& row);
@@ -84,40 +86,10 @@ private:
     Registry& m_registry;
     QString m_dataFolder;
     Dialogs& m_dialogs;
+    std::unique_ptr<Ui::TfrmSetwell> ui;
     QString m_pendingEnrolment;
     qint32 m_roomNameColor = 0;
-
-    QLabel* m_lblNotice = nullptr;
-    QTabWidget* m_tabs = nullptr;
-
-    QCheckBox* m_cbLockAtStart = nullptr;
-    QCheckBox* m_cbAutoMode = nullptr;
-    QCheckBox* m_cbHeadless = nullptr;
-    QCheckBox* m_cbShowShutDown = nullptr;
-    QCheckBox* m_cbQuickLaunch = nullptr;
-    QCheckBox* m_cbHideDocuments = nullptr;
-    QCheckBox* m_cbHideLockEntry = nullptr;
-    QCheckBox* m_cbShowGames = nullptr;
-    QCheckBox* m_cbDoubleClick = nullptr;
-    QCheckBox* m_cbSendDisabled = nullptr;
-    QCheckBox* m_cbReportToServer = nullptr;
-    QSpinBox* m_seLPort = nullptr;
-    QSpinBox* m_seRPort = nullptr;
-
-    QCheckBox* m_cbShowHomePage = nullptr;
-    QLineEdit* m_edtHomePage = nullptr;
-    QCheckBox* m_cbShowWall = nullptr;
-    QLineEdit* m_edtBackground = nullptr;
-    QLineEdit* m_edtLanguage = nullptr;
-    QWidget* m_btnLanguage = nullptr;
-    QCheckBox* m_cbBuiltInTexts = nullptr;
-    QCheckBox* m_cbShowRoomName = nullptr;
-    QLineEdit* m_edtRoomName = nullptr;
-    QLabel* m_lblRoomNameColor = nullptr;
-
     QList<PasswordRow> m_passwords;
-
-    QLabel* m_lblEnrolment = nullptr;
 };
 
 } // namespace brenvik

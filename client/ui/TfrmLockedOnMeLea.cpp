@@ -1,12 +1,10 @@
 #include "client/ui/TfrmLockedOnMeLea.h"
 
+#include "client/ClientCore.h"
 #include "client/Language.h"
 #include "client/ui/LockBackground.h"
-#include "common/PasswordHash.h"
-#include "common/Registry.h"
-#include "common/RegistryKeys.h"
-#include "common/ShellServices.h"
 #include "common/net/Protocol.h"
+#include "ui_TfrmLockedOnMeLea.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -38,6 +37,7 @@ constexpr int DefaultLogOnWaitMs = 200;
 constexpr int HoldRetryMs = 250;
 constexpr int HoldTries = 40;
 constexpr int ShadowOffset = 8;
+constexpr int PanelWidth = 468;
 
 const QString LockedTitle = QStringLiteral(" 锁定状态");
 const QString EmptyCardText =
@@ -75,22 +75,25 @@ void repolish(QWidget* widget)
 
 } // namespace
 
-TfrmLockedOnMeLea::TfrmLockedOnMeLea(Services services, QString clientFolder,
-                                     std::function<void(const QString&)> sendRequest, QWidget* parent)
+TfrmLockedOnMeLea::TfrmLockedOnMeLea(ClientCore& core, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_services(services)
-    , m_clientFolder(std::move(clientFolder))
-    , m_sendRequest(std::move(sendRequest))
-    , m_ui(std::make_unique<LockScreenForm>())
+    , m_core(core)
+    , ui(std::make_unique<Ui::TfrmLockedOnMeLea>())
 {
-    setObjectName(QStringLiteral("TfrmLockedOnMeLea"));
-    resize(800, 581);
-    m_ui->setupUi(this);
-    m_ui->lblVer->setText(QStringLiteral("Quorlix专业版 v") + fourPartVersion(QCoreApplication::applicationVersion()));
-    setLanguage(m_services.language);
+    ui->setupUi(this);
+    ui->Image2->setPixmap(LockBackground::patternTile());
+    ui->Image2->setFixedSize(LockBackground::TileSize, LockBackground::TileSize);
+    ui->lblShadow->stackUnder(ui->pnlCard);
+    ui->lblVer->setText(QStringLiteral("Quorlix专业版 v") + fourPartVersion(QCoreApplication::applicationVersion()));
+    // The buttons' ids are the log-on digits.
+    m_types = new QButtonGroup(this);
+    m_types->addButton(ui->r1, 1);
+    m_types->addButton(ui->r2, 2);
+    m_types->addButton(ui->r3, 3);
+    setTitle(LockedTitle, Tone::Locked);
+    setLanguage(m_core.language());
 
-    const qint32 last = m_services.registry.readInteger(RegistryKeys::viewSettings(), lastTypeName(), 1);
-    if (QAbstractButton* type = m_ui->types->button(last + 1)) {
+    if (QAbstractButton* type = m_types->button(m_core.lastLogOnType() + 1)) {
         type->setChecked(true);
     }
 
@@ -101,44 +104,67 @@ TfrmLockedOnMeLea::TfrmLockedOnMeLea(Services services, QString clientFolder,
     m_holdRetry->setSingleShot(true);
     m_holdRetry->setInterval(HoldRetryMs);
 
-    connect(m_ui->btnUp, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnUpClick);
-    connect(m_ui->btnUnlock, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnUnlockClick);
-    connect(m_ui->btnOK, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnOKClick);
-    connect(m_ui->btnShutDown, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnShutDownClick);
-    connect(m_ui->edtCardID, &QLineEdit::textChanged, this, &TfrmLockedOnMeLea::edtCardIDChange);
-    connect(m_ui->edtPassWord, &QLineEdit::textChanged, this, &TfrmLockedOnMeLea::edtPassWordChange);
+    connect(ui->btnUp, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnUpClick);
+    connect(ui->btnUnlock, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnUnlockClick);
+    connect(ui->btnOK, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnOKClick);
+    connect(ui->btnShutDown, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnShutDownClick);
+    connect(ui->edtCardID, &QLineEdit::textChanged, this, &TfrmLockedOnMeLea::edtCardIDChange);
+    connect(ui->edtPassWord, &QLineEdit::textChanged, this, &TfrmLockedOnMeLea::edtPassWordChange);
     connect(m_logOnWait, &QTimer::timeout, this, &TfrmLockedOnMeLea::logOnWaitOver);
     connect(m_holdRetry, &QTimer::timeout, this, &TfrmLockedOnMeLea::tryHoldInput);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TfrmLockedOnMeLea::focusWindowChanged);
-    m_ui->Label2->installEventFilter(this);
-    m_ui->pnlCard->installEventFilter(this);
+    connect(&m_core, &ClientCore::lockChanged, this, &TfrmLockedOnMeLea::onLockChanged);
+    connect(&m_core, &ClientCore::settingsChanged, this, &TfrmLockedOnMeLea::applySettings);
+    connect(&m_core, &ClientCore::lockScreenStatusChanged, this, &TfrmLockedOnMeLea::showStatus);
+    connect(&m_core, &ClientCore::noticeReceived, this, &TfrmLockedOnMeLea::noticeReceived);
+    ui->Label2->installEventFilter(this);
+    ui->pnlCard->installEventFilter(this);
 
-    setDefaultButton(m_ui->btnUp);
+    setDefaultButton(ui->btnUp);
+    showStatus();
     centrePanel();
     placeVersion();
+    if (m_core.LockActive()) {
+        showLocked();
+    }
 }
 
 TfrmLockedOnMeLea::~TfrmLockedOnMeLea()
 {
-    const int type = m_ui->types->checkedId();
-    m_services.registry.writeInteger(RegistryKeys::viewSettings(), lastTypeName(), type > 0 ? type - 1 : 1);
+    const int type = m_types->checkedId();
+    m_core.saveLastLogOnType(type > 0 ? type - 1 : 1);
+}
+
+bool TfrmLockedOnMeLea::LockActive() const
+{
+    return m_core.LockActive();
+}
+
+void TfrmLockedOnMeLea::applySettings()
+{
+    const ClientSettings& settings = m_core.settings();
+    setShowShutDown(settings.showShutDown);
+    if (settings.autoMode) {
+        setAutoMode(true);
+    }
+    setLanguage(m_core.language());
 }
 
 void TfrmLockedOnMeLea::setAutoMode(bool on)
 {
-    for (QRadioButton* type : {m_ui->r1, m_ui->r2, m_ui->r3}) {
+    for (QRadioButton* type : {ui->r1, ui->r2, ui->r3}) {
         type->setVisible(!on);
     }
-    m_ui->pnlTypes->setVisible(!on);
+    ui->pnlTypes->setVisible(!on);
     if (on) {
-        m_ui->r2->setChecked(true);
+        ui->r2->setChecked(true);
     }
     centrePanel();
 }
 
 void TfrmLockedOnMeLea::setShowShutDown(bool on)
 {
-    m_ui->btnShutDown->setVisible(on);
+    ui->btnShutDown->setVisible(on);
     centrePanel();
 }
 
@@ -152,113 +178,110 @@ void TfrmLockedOnMeLea::setLanguage(const Language& language)
     const auto text = [&language](const char* key, const QString& fallback) {
         return language.text(QString::fromLatin1(key), fallback);
     };
-    m_ui->Label1->setText(
+    ui->Label1->setText(
         text("lockcap",
              QStringLiteral("这台计算机已经被系统管理员锁定,如果您要上机,并且您是会员的话,请输入您的会员卡号和密码.")));
-    m_ui->Label3->setText(text("lockcap2", QStringLiteral("如果您是系统管理员要管理计算机,请输入密码:")));
-    m_ui->Label4->setText(text("lockcardid", QStringLiteral("会员卡号:")));
-    m_ui->Label5->setText(text("lockpassword", QStringLiteral("密码:")));
-    m_ui->r1->setText(text("type1", QStringLiteral("上网")));
-    m_ui->r2->setText(text("type2", QStringLiteral("普通上机")));
-    m_ui->r3->setText(text("type3", QStringLiteral("无限制")));
-    m_ui->btnUp->setText(text("btnonline", QStringLiteral("上机")));
-    m_ui->btnUnlock->setText(text("btnunlock", QStringLiteral("解除锁定")));
+    ui->Label3->setText(text("lockcap2", QStringLiteral("如果您是系统管理员要管理计算机,请输入密码:")));
+    ui->Label4->setText(text("lockcardid", QStringLiteral("会员卡号:")));
+    ui->Label5->setText(text("lockpassword", QStringLiteral("密码:")));
+    ui->r1->setText(text("type1", QStringLiteral("上网")));
+    ui->r2->setText(text("type2", QStringLiteral("普通上机")));
+    ui->r3->setText(text("type3", QStringLiteral("无限制")));
+    ui->btnUp->setText(text("btnonline", QStringLiteral("上机")));
+    ui->btnUnlock->setText(text("btnunlock", QStringLiteral("解除锁定")));
     centrePanel();
 }
 
-void TfrmLockedOnMeLea::LockComputer()
+void TfrmLockedOnMeLea::onLockChanged(bool locked)
 {
-    if (m_lockActive) {
-        return;
+    if (locked) {
+        showLocked();
+    } else {
+        hideUnlocked();
     }
-    m_lockActive = true;
-    placeWindow();
-    readUnlockPassword();
-    m_services.registry.writeText(RegistryKeys::client(), ShellServices::lockFlagName(), QStringLiteral("Yes"));
+}
 
+void TfrmLockedOnMeLea::showLocked()
+{
+    placeWindow();
+    showStatus();
     m_mayClose = false;
-    m_ui->edtPass->clear();
-    m_ui->edtPassWord->clear();
+    ui->edtPass->clear();
+    ui->edtPassWord->clear();
     // The desktop is captured before this window covers it.
     paintBackground();
     showFullScreen();
     raise();
     activateWindow();
-    m_ui->edtCardID->setFocus();
-    Q_EMIT lockChanged(true);
+    ui->edtCardID->setFocus();
 }
 
-void TfrmLockedOnMeLea::UnlockComputer()
+void TfrmLockedOnMeLea::hideUnlocked()
 {
-    if (!m_lockActive) {
-        return;
-    }
     releaseInput();
-    m_services.registry.writeText(RegistryKeys::client(), ShellServices::lockFlagName(), QStringLiteral("No"));
     m_mayClose = true;
     close();
-    m_lockActive = false;
-    Q_EMIT lockChanged(false);
+}
+
+void TfrmLockedOnMeLea::showStatus()
+{
+    const QString status = m_core.lockScreenStatus();
+    ui->lblStatus->setText(status);
+    ui->lblStatus->setVisible(!status.isEmpty());
+    centrePanel();
+}
+
+void TfrmLockedOnMeLea::noticeReceived(const QString& text)
+{
+    // Unlocked, the desktop shows it in a box.
+    if (m_core.LockActive()) {
+        showNotice(text);
+    }
 }
 
 void TfrmLockedOnMeLea::showNotice(const QString& text)
 {
-    showMessage(text, QStringLiteral(" 提示"), LockScreenForm::Tone::Notice);
+    showMessage(text, QStringLiteral(" 提示"), Tone::Notice);
     QApplication::beep();
 }
 
 void TfrmLockedOnMeLea::btnUpClick()
 {
-    const QString card = m_ui->edtCardID->text().trimmed();
-    if (card.isEmpty()) {
-        showMessage(EmptyCardText, QStringLiteral(" 错误"), LockScreenForm::Tone::Error);
+    // The buttons' ids are the log-on digits; none checked is ordinary use.
+    const std::optional<Protocol::SessionType> type = Protocol::logOnType(QString::number(m_types->checkedId()));
+    if (m_core.memberLogOn(type.value_or(Protocol::SessionType::Game), ui->edtCardID->text(), ui->edtPass->text()) ==
+        ClientCore::LogOn::EmptyCard) {
+        showMessage(EmptyCardText, QStringLiteral(" 错误"), Tone::Error);
         return;
     }
-    // The buttons' ids are the log-on digits; none checked is ordinary use.
-    const std::optional<Protocol::SessionType> type = Protocol::logOnType(QString::number(m_ui->types->checkedId()));
-    if (m_sendRequest) {
-        m_sendRequest(Protocol::requestText(
-            Protocol::Request::memberLogOn(type.value_or(Protocol::SessionType::Game), card, m_ui->edtPass->text())));
-    }
     // The fields stay a moment, so that a second press does not send again.
-    m_ui->btnUp->setEnabled(false);
+    ui->btnUp->setEnabled(false);
     m_logOnWait->start();
 }
 
 void TfrmLockedOnMeLea::logOnWaitOver()
 {
-    m_ui->edtCardID->clear();
-    m_ui->edtPass->clear();
-    m_ui->btnUp->setEnabled(true);
+    ui->edtCardID->clear();
+    ui->edtPass->clear();
+    ui->btnUp->setEnabled(true);
 }
 
 void TfrmLockedOnMeLea::btnUnlockClick()
 {
-    const QString typed = m_ui->edtPassWord->text();
-    const PasswordHash::Check check = PasswordHash::verify(m_unlockPassword, typed);
-    m_ui->edtPassWord->clear();
-    if (!check.matches) {
-        m_ui->edtPassWord->setFocus();
-        return;
-    }
-    if (check.needsRehash) {
-        const QString hash = PasswordHash::hash(typed);
-        if (!hash.isEmpty() && m_services.registry.writeText(RegistryKeys::client(), unlockPasswordName(), hash)) {
-            m_unlockPassword = hash;
-        }
-    }
-    UnlockComputer();
-    m_services.shell.SaveEventLog(QStringLiteral("客户端手工解除锁定"));
-    if (m_reportToServer && m_sendRequest) {
-        m_sendRequest(Protocol::requestText(Protocol::Request::history(QStringLiteral("客户端手工解除锁定"))));
+    const QString typed = ui->edtPassWord->text();
+    ui->edtPassWord->clear();
+    // A wrong password only empties the field; without an unlock password
+    // the status line already says why nothing opens here.
+    if (m_core.adminUnlock(typed) != ClientCore::AdminUnlock::Unlocked) {
+        ui->edtPassWord->setFocus();
     }
 }
 
 void TfrmLockedOnMeLea::btnOKClick()
 {
-    m_ui->showMessagePage(false);
-    m_ui->setTitle(LockedTitle, LockScreenForm::Tone::Locked);
-    m_ui->edtCardID->setFocus();
+    showMessagePage(false);
+    setTitle(LockedTitle, Tone::Locked);
+    ui->edtCardID->setFocus();
 }
 
 void TfrmLockedOnMeLea::btnShutDownClick()
@@ -274,20 +297,20 @@ void TfrmLockedOnMeLea::btnShutDownClick()
 
 void TfrmLockedOnMeLea::edtCardIDChange(const QString& text)
 {
-    setDefaultButton(text.isEmpty() ? m_ui->btnUnlock : m_ui->btnUp);
+    setDefaultButton(text.isEmpty() ? ui->btnUnlock : ui->btnUp);
 }
 
 void TfrmLockedOnMeLea::edtPassWordChange(const QString& text)
 {
-    setDefaultButton(text.isEmpty() ? m_ui->btnUp : m_ui->btnUnlock);
+    setDefaultButton(text.isEmpty() ? ui->btnUp : ui->btnUnlock);
 }
 
-void TfrmLockedOnMeLea::showMessage(const QString& text, const QString& title, LockScreenForm::Tone tone)
+void TfrmLockedOnMeLea::showMessage(const QString& text, const QString& title, Tone tone)
 {
-    m_ui->Label7->setText(text);
-    m_ui->setTitle(title, tone);
-    m_ui->showMessagePage(true);
-    m_ui->btnOK->setFocus();
+    ui->Label7->setText(text);
+    setTitle(title, tone);
+    showMessagePage(true);
+    ui->btnOK->setFocus();
 }
 
 void TfrmLockedOnMeLea::setDefaultButton(QPushButton* button)
@@ -304,23 +327,17 @@ void TfrmLockedOnMeLea::setDefaultButton(QPushButton* button)
     repolish(m_defaultButton);
 }
 
-void TfrmLockedOnMeLea::readUnlockPassword()
-{
-    m_unlockPassword = PasswordHash::fromSetting(
-        m_services.registry.readText(RegistryKeys::client(), unlockPasswordName(), QString()));
-}
-
 void TfrmLockedOnMeLea::paintBackground()
 {
     QPixmap picture;
-    const QString path = QDir(m_clientFolder).filePath(lockPictureName());
+    const QString path = QDir(m_core.dataFolder()).filePath(lockPictureName());
     if (QFileInfo::exists(path) && !picture.load(path)) {
         qCWarning(lcLock).noquote() << "cannot load" << path << "- the desktop is shown instead";
     }
     if (picture.isNull()) {
-        picture = LockBackground::patternedDesktop(screen(), m_ui->Image2->pixmap());
+        picture = LockBackground::patternedDesktop(screen(), ui->Image2->pixmap());
     }
-    m_ui->Image1->setPicture(picture);
+    ui->Image1->setPicture(picture);
 }
 
 void TfrmLockedOnMeLea::placeWindow()
@@ -330,27 +347,70 @@ void TfrmLockedOnMeLea::placeWindow()
     }
 }
 
+void TfrmLockedOnMeLea::setTitle(const QString& text, Tone tone)
+{
+    ui->Label2->setText(text);
+    const char* name = tone == Tone::Error ? "error" : tone == Tone::Notice ? "notice" : "locked";
+    ui->Label2->setProperty("tone", QString::fromLatin1(name));
+    const QStyle::StandardPixmap icon =
+        tone == Tone::Error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation;
+    ui->msgIcon->setPixmap(ui->msgIcon->style()->standardIcon(icon).pixmap(32, 32));
+    // A changed property takes effect in the style sheet only when polished again.
+    repolish(ui->Label2);
+}
+
+void TfrmLockedOnMeLea::showMessagePage(bool on)
+{
+    ui->body->setCurrentWidget(on ? ui->pnlMsg : ui->pnlForm);
+}
+
+bool TfrmLockedOnMeLea::messagePageShown() const
+{
+    return ui->body->currentWidget() == ui->pnlMsg;
+}
+
+void TfrmLockedOnMeLea::fitPanel()
+{
+    ui->pnlCard->setFixedWidth(PanelWidth);
+    // Sizes count only once the style sheet is applied; controls shown or
+    // hidden while the window is hidden leave the outer layouts' sizes stale.
+    ui->pnlCard->ensurePolished();
+    const auto controls = ui->pnlCard->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        control->updateGeometry();
+    }
+    const auto layouts = ui->pnlCard->findChildren<QLayout*>();
+    for (QLayout* nested : layouts) {
+        nested->invalidate();
+    }
+    QLayout* layout = ui->pnlCard->layout();
+    layout->invalidate();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(PanelWidth) : layout->totalSizeHint().height();
+    ui->pnlCard->setFixedHeight(height);
+}
+
 void TfrmLockedOnMeLea::centrePanel()
 {
-    m_ui->fitPanel();
-    const QSize panel = m_ui->pnlCard->size();
+    fitPanel();
+    const QSize panel = ui->pnlCard->size();
     movePanel(QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2));
 }
 
 void TfrmLockedOnMeLea::movePanel(QPoint topLeft)
 {
     // The panel can be moved anywhere, but not off the screen.
-    const QSize panel = m_ui->pnlCard->size();
+    const QSize panel = ui->pnlCard->size();
     topLeft.setX(std::max(0, std::min(topLeft.x(), width() - panel.width())));
     topLeft.setY(std::max(0, std::min(topLeft.y(), height() - panel.height())));
-    m_ui->pnlCard->move(topLeft);
-    m_ui->lblShadow->setGeometry(m_ui->pnlCard->geometry().translated(ShadowOffset, ShadowOffset));
+    ui->pnlCard->move(topLeft);
+    ui->lblShadow->setGeometry(ui->pnlCard->geometry().translated(ShadowOffset, ShadowOffset));
 }
 
 void TfrmLockedOnMeLea::placeVersion()
 {
-    m_ui->lblVer->adjustSize();
-    m_ui->lblVer->move(width() - m_ui->lblVer->width() - 20, height() - m_ui->lblVer->height() - 14);
+    ui->lblVer->adjustSize();
+    ui->lblVer->move(width() - ui->lblVer->width() - 20, height() - ui->lblVer->height() - 14);
 }
 
 bool TfrmLockedOnMeLea::dragPanel(QEvent* event)
@@ -362,7 +422,7 @@ bool TfrmLockedOnMeLea::dragPanel(QEvent* event)
             return false;
         }
         m_dragging = true;
-        m_dragOffset = m_ui->Label2->mapTo(m_ui->pnlCard, mouse->position().toPoint());
+        m_dragOffset = ui->Label2->mapTo(ui->pnlCard, mouse->position().toPoint());
         holdInput();
         return true;
     }
@@ -386,10 +446,10 @@ bool TfrmLockedOnMeLea::dragPanel(QEvent* event)
 
 bool TfrmLockedOnMeLea::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui->Label2) {
+    if (watched == ui->Label2) {
         return dragPanel(event);
     }
-    if (watched == m_ui->pnlCard && event->type() == QEvent::MouseButtonPress) {
+    if (watched == ui->pnlCard && event->type() == QEvent::MouseButtonPress) {
         holdInput();
     }
     return QWidget::eventFilter(watched, event);
@@ -397,7 +457,7 @@ bool TfrmLockedOnMeLea::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmLockedOnMeLea::holdInput()
 {
-    if (!m_lockActive || !isVisible() || !displayHasInput()) {
+    if (!m_core.LockActive() || !isVisible() || !displayHasInput()) {
         m_holdRetry->stop();
         return;
     }
@@ -407,7 +467,7 @@ void TfrmLockedOnMeLea::holdInput()
 
 void TfrmLockedOnMeLea::tryHoldInput()
 {
-    if (!m_lockActive || !isVisible()) {
+    if (!m_core.LockActive() || !isVisible()) {
         return;
     }
     QWindow* handle = windowHandle();
@@ -436,7 +496,7 @@ void TfrmLockedOnMeLea::releaseInput()
 
 void TfrmLockedOnMeLea::focusWindowChanged(QWindow* window)
 {
-    if (!m_lockActive || !window) {
+    if (!m_core.LockActive() || !window) {
         return;
     }
     if (window == windowHandle()) {
@@ -465,7 +525,7 @@ void TfrmLockedOnMeLea::keyPressEvent(QKeyEvent* event)
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         return;
     }
-    QPushButton* target = m_ui->messagePageShown() ? m_ui->btnOK : m_defaultButton;
+    QPushButton* target = messagePageShown() ? ui->btnOK : m_defaultButton;
     if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isVisible()) {
         target = focused;
     }
@@ -477,7 +537,7 @@ void TfrmLockedOnMeLea::keyPressEvent(QKeyEvent* event)
 void TfrmLockedOnMeLea::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_ui->Image1->setGeometry(rect());
+    ui->Image1->setGeometry(rect());
     centrePanel();
     placeVersion();
 }

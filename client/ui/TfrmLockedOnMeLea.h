@@ -1,59 +1,55 @@
-// The lock screen of a café PC (TfrmLockedOnMeLea). Outside a billed session
-// it covers the whole screen, stays on top and holds the keyboard and the
-// mouse, so that the PC cannot be used. Three ways lead out: Server starts a
-// session (the main window calls UnlockComputer), a member logs on with card
-// number and password (sent to Server as "up<type><card>~<password>"), or an
-// administrator types the unlock password.
+// The lock screen of a café PC (TfrmLockedOnMeLea). While ClientCore says
+// the PC is locked it covers the whole screen, stays on top and holds the
+// keyboard and the mouse, so that the PC cannot be used. Three ways lead
+// out, all through the core: Server starts a session, a member logs on with
+// card number and password (the core sends "up<type><card>~<password>"), or
+// an administrator types the unlock password.
 //
-// The persisted lock flag "?" of the client key says "Yes" while locked and
-// "No" after unlocking, so that a PC that restarts while locked stays locked.
-// The chosen log-on type is kept in "lastval" between runs.
+// Besides its form the screen says what keeps it from opening here: a PC
+// not enrolled with Server, or no unlock password set. The chosen log-on
+// type is kept in "lastval" between runs.
 #pragma once
-
-#include "client/ui/LockScreenForm.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
+class QButtonGroup;
 class QPushButton;
 class QTimer;
 
+namespace Ui {
+class TfrmLockedOnMeLea;
+}
+
 namespace brenvik {
 
+class ClientCore;
 class Language;
-class Registry;
-class ShellServices;
 
 class TfrmLockedOnMeLea : public QWidget
 {
     Q_OBJECT
 
 public:
-    struct Services
+    // The colour of the panel's title bar.
+    enum class Tone
     {
-        Registry& registry;
-        ShellServices& shell;
-        const Language& language;
+        Locked,
+        Error,
+        Notice
     };
 
-    // clientFolder holds LockPic.bmp; sendRequest sends a request to Server
-    // ("up…", "上机记录…").
-    TfrmLockedOnMeLea(Services services, QString clientFolder, std::function<void(const QString&)> sendRequest,
-                      QWidget* parent = nullptr);
+    explicit TfrmLockedOnMeLea(ClientCore& core, QWidget* parent = nullptr);
     // Keeps the chosen log-on type in "lastval".
     ~TfrmLockedOnMeLea() override;
 
     // On: the type buttons are hidden and every log-on is ordinary (r2).
     void setAutoMode(bool on);
     void setShowShutDown(bool on);
-    void setReportToServer(bool on) { m_reportToServer = on; }
 
-    void LockComputer();
-    void UnlockComputer();
-    bool LockActive() const { return m_lockActive; }
+    bool LockActive() const;
     bool MayClose() const { return m_mayClose; }
 
     // A notice from Server in the panel, titled " 提示", with a beep.
@@ -64,11 +60,8 @@ public:
     void setLogOnWaitMs(int ms);
 
     static QString lockPictureName() { return QStringLiteral("LockPic.bmp"); }
-    static QString unlockPasswordName() { return QStringLiteral("计算机解锁密码"); }
-    static QString lastTypeName() { return QStringLiteral("lastval"); }
 
 Q_SIGNALS:
-    void lockChanged(bool locked);
     void shutDownRequested();
 
 protected:
@@ -87,9 +80,19 @@ private:
     void edtPassWordChange(const QString& text);
     void logOnWaitOver();
 
-    void showMessage(const QString& text, const QString& title, LockScreenForm::Tone tone);
+    void onLockChanged(bool locked);
+    void showLocked();
+    void hideUnlocked();
+    void applySettings();
+    void showStatus();
+    void noticeReceived(const QString& text);
+
+    void setTitle(const QString& text, Tone tone);
+    void showMessagePage(bool on);
+    bool messagePageShown() const;
+    void fitPanel();
+    void showMessage(const QString& text, const QString& title, Tone tone);
     void setDefaultButton(QPushButton* button);
-    void readUnlockPassword();
     void paintBackground();
     void placeWindow();
     void centrePanel();
@@ -103,15 +106,11 @@ private:
     void releaseInput();
     void focusWindowChanged(QWindow* window);
 
-    Services m_services;
-    QString m_clientFolder;
-    std::function<void(const QString&)> m_sendRequest;
-    std::unique_ptr<LockScreenForm> m_ui;
+    ClientCore& m_core;
+    std::unique_ptr<Ui::TfrmLockedOnMeLea> ui;
+    QButtonGroup* m_types = nullptr;
 
-    bool m_lockActive = false;
     bool m_mayClose = true;
-    bool m_reportToServer = false;
-    QString m_unlockPassword; // a hash, or a plain value written by an older version
     QPushButton* m_defaultButton = nullptr;
 
     QTimer* m_logOnWait = nullptr;

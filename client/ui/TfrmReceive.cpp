@@ -1,66 +1,45 @@
 #include "client/ui/TfrmReceive.h"
 
-#include "client/Language.h"
+#include "client/ClientCore.h"
 #include "common/ShellServices.h"
+#include "ui_TfrmReceive.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace brenvik {
 
-TfrmReceive::TfrmReceive(ShellServices& shell, const Language& language, QWidget* parent)
+TfrmReceive::TfrmReceive(ClientCore& core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
-    , m_shell(shell)
-    , m_language(language)
+    , m_core(core)
+    , ui(std::make_unique<Ui::TfrmReceive>())
 {
-    setObjectName(QStringLiteral("TfrmReceive"));
-    setMinimumSize(184, 195);
-    resize(420, 320);
-
-    m_label = new QLabel(this);
-    m_mCont = new QPlainTextEdit(this);
-    m_mCont->setObjectName(QStringLiteral("mCont"));
-    m_mCont->setReadOnly(true);
-    m_mCont->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_btnSend = new QPushButton(this);
-    m_btnSend->setObjectName(QStringLiteral("btnSend"));
-    m_btnClear = new QPushButton(this);
-    m_btnClear->setObjectName(QStringLiteral("btnClear"));
-    m_btnClose = new QPushButton(this);
-    m_btnClose->setObjectName(QStringLiteral("btnClose"));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    buttons->addStretch();
-    buttons->addWidget(m_btnSend);
-    buttons->addWidget(m_btnClear);
-    buttons->addWidget(m_btnClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
-    layout->addWidget(m_mCont, 1);
-    layout->addLayout(buttons);
-
-    connect(m_btnSend, &QPushButton::clicked, this, [this] {
+    ui->setupUi(this);
+    connect(ui->btnSend, &QPushButton::clicked, this, [this] {
         close();
         Q_EMIT sendRequested();
     });
-    connect(m_btnClear, &QPushButton::clicked, this, &TfrmReceive::btnClearClick);
-    connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->btnClear, &QPushButton::clicked, this, &TfrmReceive::btnClearClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(&m_core, &ClientCore::messageReceived, this, &TfrmReceive::messageReceived);
+    connect(&m_core, &ClientCore::settingsChanged, this, [this] {
+        setSendDisabled(m_core.settings().sendDisabled);
+        applyLanguage();
+    });
     applyLanguage();
 }
 
+TfrmReceive::~TfrmReceive() = default;
+
 void TfrmReceive::applyLanguage()
 {
-    setWindowTitle(m_language.text(QStringLiteral("receive"), QStringLiteral("收件箱")));
-    m_label->setText(m_language.text(QStringLiteral("msg"), QStringLiteral("内容:")));
-    m_btnSend->setText(m_language.text(QStringLiteral("btnsend"), QStringLiteral("发送消息")));
-    m_btnClear->setText(m_language.text(QStringLiteral("btnClear"), QStringLiteral("清空")));
-    m_btnClose->setText(m_language.text(QStringLiteral("btnClose"), QStringLiteral("关闭")));
+    const Language& language = m_core.language();
+    setWindowTitle(language.text(QStringLiteral("receive"), QStringLiteral("收件箱")));
+    ui->lblContent->setText(language.text(QStringLiteral("msg"), QStringLiteral("内容:")));
+    ui->btnSend->setText(language.text(QStringLiteral("btnsend"), QStringLiteral("发送消息")));
+    ui->btnClear->setText(language.text(QStringLiteral("btnClear"), QStringLiteral("清空")));
+    ui->btnClose->setText(language.text(QStringLiteral("btnClose"), QStringLiteral("关闭")));
 }
 
 void TfrmReceive::showEvent(QShowEvent* event)
@@ -69,22 +48,43 @@ void TfrmReceive::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void TfrmReceive::messageReceived(const QString& entry)
+{
+    addMessage(entry);
+    showInFront();
+}
+
 void TfrmReceive::addMessage(const QString& entry)
 {
-    const QString older = m_mCont->toPlainText();
     QString text = entry;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_mCont->setPlainText(older.isEmpty() ? text : text + u'\n' + older);
+    QTextDocument* document = ui->mCont->document();
+    // Inserted at the top: the older messages are not touched.
+    QTextCursor top(document);
+    top.movePosition(QTextCursor::Start);
+    top.insertText(m_lineCounts.empty() ? text : text + u'\n');
+    m_lineCounts.push_front(static_cast<int>(text.count(u'\n')) + 1);
+
+    if (m_lineCounts.size() > MaxMessages) {
+        // The oldest message: its lines at the bottom and the break before them.
+        const int lines = m_lineCounts.back();
+        m_lineCounts.pop_back();
+        const QTextBlock first = document->findBlockByNumber(document->blockCount() - lines);
+        QTextCursor oldest(document);
+        oldest.setPosition(first.position() - 1);
+        oldest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        oldest.removeSelectedText();
+    }
 }
 
 QString TfrmReceive::text() const
 {
-    return m_mCont->toPlainText();
+    return ui->mCont->toPlainText();
 }
 
 void TfrmReceive::setSendDisabled(bool disabled)
 {
-    m_btnSend->setEnabled(!disabled);
+    ui->btnSend->setEnabled(!disabled);
 }
 
 void TfrmReceive::showInFront()
@@ -96,11 +96,12 @@ void TfrmReceive::showInFront()
 
 void TfrmReceive::btnClearClick()
 {
-    const int answer =
-        m_shell.MsgBoxEx(m_language.text(QStringLiteral("askclear"), QStringLiteral("是否真要清空所有的消息？")),
-                         QGuiApplication::applicationDisplayName(), ShellServices::BoxQuestion);
+    const int answer = m_core.shell().MsgBoxEx(
+        m_core.language().text(QStringLiteral("askclear"), QStringLiteral("是否真要清空所有的消息？")),
+        m_core.applicationTitle(), ShellServices::BoxQuestion);
     if (answer != ShellServices::AnswerDeclined) {
-        m_mCont->clear();
+        ui->mCont->clear();
+        m_lineCounts.clear();
     }
 }
 

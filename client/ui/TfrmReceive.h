@@ -1,29 +1,37 @@
 // Client's inbox ("收件箱"): the messages from Server and the other PCs of
 // this run, newest at the top. It lives from start to end of Client and is
-// shown and hidden.
+// shown and hidden. A message is added in constant time, and only the last
+// MaxMessages are kept: a room that talks all day does not fill memory.
 #pragma once
 
 #include <QWidget>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
+#include <deque>
+#include <memory>
+
+namespace Ui {
+class TfrmReceive;
+}
 
 namespace brenvik {
 
-class Language;
-class ShellServices;
+class ClientCore;
 
 class TfrmReceive : public QWidget
 {
     Q_OBJECT
 
 public:
-    TfrmReceive(ShellServices& shell, const Language& language, QWidget* parent = nullptr);
+    static constexpr int MaxMessages = 1000;
 
-    // The entry goes to the top; older messages stay below it.
+    explicit TfrmReceive(ClientCore& core, QWidget* parent = nullptr);
+    ~TfrmReceive() override;
+
+    // The entry goes to the top; older messages stay below it (the oldest
+    // goes when there are more than MaxMessages).
     void addMessage(const QString& entry);
     QString text() const;
+    int messageCount() const { return static_cast<int>(m_lineCounts.size()); }
     void setSendDisabled(bool disabled);
     // Shows the window in normal state, activated and in front.
     void showInFront();
@@ -37,14 +45,12 @@ protected:
 private:
     void applyLanguage();
     void btnClearClick();
+    void messageReceived(const QString& entry);
 
-    ShellServices& m_shell;
-    const Language& m_language;
-    QLabel* m_label = nullptr;
-    QPlainTextEdit* m_mCont = nullptr;
-    QPushButton* m_btnSend = nullptr;
-    QPushButton* m_btnClear = nullptr;
-    QPushButton* m_btnClose = nullptr;
+    ClientCore& m_core;
+    std::unique_ptr<Ui::TfrmReceive> ui;
+    // The number of lines of each message held, newest first.
+    std::deque<int> m_lineCounts;
 };
 
 } // namespace brenvik

@@ -2,10 +2,9 @@
 set(_client_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(client_ui STATIC
     ${_client_ui}/LockBackground.cpp ${_client_ui}/LockBackground.h
-    ${_client_ui}/LockScreenForm.cpp ${_client_ui}/LockScreenForm.h
-    ${_client_ui}/TbutForm.cpp ${_client_ui}/TbutForm.h
-    ${_client_ui}/TfrmLockedOnMeLea.cpp ${_client_ui}/TfrmLockedOnMeLea.h
-    ${_client_ui}/TfrmReceive.cpp ${_client_ui}/TfrmReceive.h
+    ${_client_ui}/TbutForm.cpp ${_client_ui}/TbutForm.h ${_client_ui}/TbutForm.ui
+    ${_client_ui}/TfrmLockedOnMeLea.cpp ${_client_ui}/TfrmLockedOnMeLea.h ${_client_ui}/TfrmLockedOnMeLea.ui
+    ${_client_ui}/TfrmReceive.cpp ${_client_ui}/TfrmReceive.h ${_client_ui}/TfrmReceive.ui
 )
 brenvik_target_defaults(client_ui)
 target_link_libraries(client_ui PUBLIC client_core brenvik_dialogs_qt Qt6::Widgets)

@@ -256,3 +256,41 @@ TEST_F(ClientMessengerTest, LeavingSaysEndNow)
     ASSERT_TRUE(test::waitUntil([&] { return server->PeerList().isEmpty(); }));
     EXPECT_EQ(computers.find(Pc)->state, ComputerState::Unreachable);
 }
+
+TEST_F(ClientMessengerTest, AFloodOfMessagesFromAPcIsLimitedWhileServerIsAnsweredAndHeard)
+{
+    startBoth();
+    QSignalSpy commands(client.get(), &ClientMessenger::commandReceived);
+    const QString flooder = QStringLiteral("PC09");
+    const QString text(1000, u'灌'); // 2 KB on the wire
+    const auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            peer->reply(flooder, Pc, {QStringLiteral("命令：新消息!!"), text});
+            if (i % 50 == 49) {
+                test::pump(1);
+            }
+        }
+    };
+    flood(2'000);
+    // Server asks for the state in the middle of it, and sends messages of its own.
+    server->BroadcastToAll(QStringLiteral("命令：返回状态"));
+    for (int i = 0; i < 10; ++i) {
+        server->sendCommand(Pc, {QStringLiteral("命令：新消息!!"), QStringLiteral("服务器%1").arg(i)});
+    }
+    flood(2'000);
+    ASSERT_TRUE(test::waitUntil([&] { return computers.find(Pc)->state == ComputerState::Locked; }));
+
+    const auto from = [&](const QString& sender) {
+        int n = 0;
+        for (const auto& command : commands) {
+            n += command.at(0).toString() == sender ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return from(Counter) == 10; }));
+    // The flooding PC got its burst and little more; the rest was counted and dropped.
+    test::pump(100);
+    EXPECT_GE(from(flooder), 1);
+    EXPECT_LE(from(flooder), 7);
+    EXPECT_GT(client->peerMessageLimit().droppedFrom(flooder), 1'000u);
+}

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace brenvik;
 
@@ -60,6 +61,83 @@ TEST(ClientSettings, AbsentValuesGiveTheirDefaultsAndPresenceTestsHold)
     set = ClientSettings::load(registry);
     EXPECT_EQ(set.homePage, QStringLiteral("http://cafe.example"));
     EXPECT_TRUE(set.showWall);
+}
+
+TEST(ClientSettings, EveryValueSavedReadsBackAndAbsentOptionalsAreRemoved)
+{
+    test::TempDir dir;
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    ClientSettings s;
+    s.quickLaunch = false;
+    s.hideDocuments = true;
+    s.sendDisabled = true;
+    s.autoMode = false;
+    s.hideLockEntry = true;
+    s.showShutDown = true;
+    s.lockAtStart = false;
+    s.headless = true;
+    s.showHomePage = false;
+    s.homePage = QStringLiteral("http://cafe.example");
+    s.showWall = true;
+    s.localPort = 12011;
+    s.remotePort = 12012;
+    s.reportToServer = true;
+    s.doubleClickMode = true;
+    s.language = QString();
+    s.backgroundPicture = QStringLiteral("/srv/wall.bmp");
+    s.gamesShown = false;
+    s.hasDesktopKey = true;
+    s.showRoomName = true;
+    s.roomName = QStringLiteral("二楼机房");
+    s.roomNameColor = 0x0000ff;
+    ASSERT_TRUE(s.save(registry));
+
+    const ClientSettings r = ClientSettings::load(Registry(registry.filePath()), ClientSettings::Reading::Everything);
+    EXPECT_EQ(std::tuple(r.quickLaunch, r.hideDocuments, r.sendDisabled, r.autoMode, r.hideLockEntry, r.showShutDown,
+                         r.headless, r.showHomePage, r.showWall, r.reportToServer, r.doubleClickMode),
+              std::tuple(false, true, true, false, true, true, true, false, true, true, true));
+    EXPECT_EQ(r.lockAtStart, std::optional<bool>(false));
+    EXPECT_EQ(r.gamesShown, std::optional<bool>(false));
+    EXPECT_EQ(r.language, std::optional<QString>(QString()));
+    EXPECT_EQ(r.homePage, s.homePage);
+    EXPECT_EQ(r.localPort, 12011);
+    EXPECT_EQ(r.remotePort, 12012);
+    EXPECT_EQ(r.backgroundPicture, s.backgroundPicture);
+    EXPECT_TRUE(r.hasDesktopKey);
+    EXPECT_TRUE(r.showRoomName);
+    EXPECT_EQ(r.roomName, s.roomName);
+    EXPECT_EQ(r.roomNameColor, 0x0000ff);
+    // As the Client reads them, the start page waits for "ShowHomePage".
+    EXPECT_TRUE(ClientSettings::load(registry).homePage.isEmpty());
+
+    s.lockAtStart.reset();
+    s.language.reset();
+    s.gamesShown.reset();
+    ASSERT_TRUE(s.save(registry));
+    for (const QString& name : {QStringLiteral("开机就锁定"), QStringLiteral("语言"), QStringLiteral("HideGame")}) {
+        EXPECT_FALSE(registry.valueExists(RegistryKeys::client(), name)) << name.toStdString();
+    }
+}
+
+TEST(ClientSettings, TheSixPasswordsHaveOneNameEachInTheOrderCpassCarriesThem)
+{
+    QStringList names;
+    for (const ClientSettings::Password password : ClientSettings::Passwords) {
+        names << ClientSettings::passwordName(password);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("退出密码"), QStringLiteral("运行设置程序密码"),
+                                  QStringLiteral("计算机解锁密码"), QStringLiteral("历史记录密码"),
+                                  QStringLiteral("DownloadPassword"), QStringLiteral("VisitDiskPassword")}));
+    test::TempDir dir;
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    const QString hash = PasswordHash::hash(QStringLiteral("pw"));
+    ASSERT_TRUE(ClientSettings::storePassword(registry, ClientSettings::Password::Unlock, hash));
+    EXPECT_TRUE(ClientSettings::passwordSet(registry, ClientSettings::Password::Unlock));
+    EXPECT_EQ(ClientSettings::load(registry).password(ClientSettings::Password::Unlock), hash);
+    ASSERT_TRUE(ClientSettings::storePassword(registry, ClientSettings::Password::Unlock, QString()));
+    EXPECT_FALSE(ClientSettings::passwordSet(registry, ClientSettings::Password::Unlock));
+    ASSERT_TRUE(ClientSettings::clearPassword(registry, ClientSettings::Password::Unlock));
+    EXPECT_FALSE(registry.valueExists(RegistryKeys::client(), QStringLiteral("计算机解锁密码")));
 }
 
 TEST(ClientSettings, TheLanguageFileIsTheSettingElseDefaultIniElseNone)

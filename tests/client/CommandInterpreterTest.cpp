@@ -69,8 +69,7 @@ public:
     }
     void LockComputer() override { calls << QStringLiteral("lock"); }
     void UnlockComputer() override { calls << QStringLiteral("unlock"); }
-    bool lockScreenShowing() const override { return lockScreenUp; }
-    void showLockNotice(const QString& text) override { calls << QStringLiteral("notice ") + text; }
+    void notice(const QString& text) override { calls << QStringLiteral("notice ") + text; }
     void setGamesShown(bool shown) override
     {
         calls << (shown ? QStringLiteral("games shown") : QStringLiteral("games hidden"));
@@ -81,7 +80,6 @@ public:
     void showNewMessage(const QString& entry) override { calls << QStringLiteral("message ") + entry; }
 
     QString mode = QStringLiteral("nolim");
-    bool lockScreenUp = false;
     bool reporting = false;
     QStringList calls;
 };
@@ -136,25 +134,35 @@ public:
 
     // Everything this PC sent since the last call, without its own name:
     // ends with a datagram of its own that every earlier one is heard before.
+    // The PC may send more after it (nobody answers its "TIME?" here, so it
+    // asks again, late when a command kept it busy): that is left for the
+    // next call.
     QList<QStringList> sent()
     {
         messenger.SendRequest(Fence);
-        const auto fenceHeard = [this] {
+        const auto fenceAt = [this]() -> qsizetype {
             const auto heard = peer.heardFrom(Pc);
-            return !heard.isEmpty() && heard.last().lines.value(2) == Fence;
-        };
-        EXPECT_TRUE(test::waitUntil(fenceHeard));
-        QList<QStringList> result;
-        for (const auto& heard : peer.heardFrom(Pc)) {
-            const QStringList lines = heard.lines.mid(1);
-            if (lines.value(1) == Fence || lines.value(1).startsWith(QStringLiteral("TIME?"))) {
-                continue;
+            for (qsizetype i = m_heardBefore; i < heard.size(); ++i) {
+                if (heard.at(i).lines.value(2) == Fence) {
+                    return i;
+                }
             }
-            result.append(lines);
+            return -1;
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return fenceAt() >= 0; }));
+        const qsizetype fence = fenceAt();
+        const auto heard = peer.heardFrom(Pc);
+        QList<QStringList> result;
+        for (qsizetype i = m_heardBefore; i < fence; ++i) {
+            const QStringList lines = heard.at(i).lines.mid(1);
+            if (!lines.value(1).startsWith(QStringLiteral("TIME?"))) {
+                result.append(lines);
+            }
         }
-        peer.clear();
+        m_heardBefore = fence + 1;
         return result;
     }
+    qsizetype m_heardBefore = 0;
 
     test::ReservedPort port;
     test::TempDir dir;
@@ -182,8 +190,8 @@ public:
                                   return false;
                               }};
     test::RoomPeer peer{keys, clock, port.port()};
-    CommandInterpreter interpreter{{clock, registry, dialogs, sound, power, hostName, systemTime, volume, processes,
-                                    launcher, devices, autostart, shell, language, figures},
+    CommandInterpreter interpreter{{clock, registry, sound, power, hostName, systemTime, volume, processes, launcher,
+                                    devices, autostart, shell, language, figures},
                                    messenger,
                                    host,
                                    clientFolder,
@@ -341,26 +349,14 @@ const QList<CommandCase>& commandCases()
          [](InterpreterTest& t) { t.volume.setCurrent(std::nullopt); },
          {},
          volumeLevels({})},
-        {"NoticeOnTheLockScreen",
-         {QStringLiteral("error"), s("余额不足"), s("请充值")},
-         [](InterpreterTest& t) { t.host.lockScreenUp = true; },
-         {},
-         [](InterpreterTest& t) {
-             EXPECT_EQ(t.host.calls, QStringList{s("notice 余额不足\r\n请充值")});
-             EXPECT_TRUE(t.dialogs.shown().isEmpty());
-         }},
-        {"NoticeInAWarningBox",
+        // Where the notice shows (lock panel or box) is the windows' business.
+        {"NoticeGoesToTheUserAndNoBoxOpensHere",
          {QStringLiteral("error"), s("余额不足"), s("请充值")},
          nothing,
          {},
          [](InterpreterTest& t) {
-             ASSERT_EQ(t.dialogs.shown().size(), 1);
-             const auto& box = t.dialogs.shown().first();
-             EXPECT_EQ(box.text, s("余额不足\r\n请充值"));
-             EXPECT_EQ(box.title, s("信息"));
-             EXPECT_EQ(box.icon, Dialogs::Icon::Warning);
-             EXPECT_EQ(box.buttons, Dialogs::Buttons::Ok);
-             EXPECT_TRUE(t.host.calls.isEmpty());
+             EXPECT_EQ(t.host.calls, QStringList{s("notice 余额不足\r\n请充值")});
+             EXPECT_TRUE(t.dialogs.shown().isEmpty());
          }},
         {"SystemReport",
          {s("命令：返回系统信息!!")},
@@ -477,6 +473,19 @@ const QList<CommandCase>& commandCases()
          {replyOf({s("执行：结束指定任务!!"), s("没有找到文本编辑器任务，可能已经被关闭。")})},
          [](InterpreterTest& t) {
              terminations(t, {});
+         }},
+        {"EndTaskThatIsClientItselfIsRefusedAndSaysWhy",
+         {s("命令：结束指定任务!!"), QStringLiteral("brenvik-client"), QStringLiteral("1")},
+         [](InterpreterTest& t) {
+             t.processes.setProcesses({process(501, QStringLiteral("/usr/bin/xterm")),
+                                       process(QCoreApplication::applicationPid(), QStringLiteral("/opt/brenvik/c"))});
+             t.run({s("命令：返回任务列表!!")});
+             ASSERT_EQ(t.sent().size(), 1);
+         },
+         {replyOf({s("执行：结束指定任务!!"), s("brenvik-client是客户端程序本身，不能从服务器结束。")})},
+         [](InterpreterTest& t) {
+             // Nothing ended, nothing unlocked, no exit: the PC stays as it was.
+             untouched(t);
          }},
         {"EndTaskThatCannotBeEnded",
          {s("命令：结束指定任务!!"), s("文本编辑器"), QStringLiteral("0")},

@@ -1,20 +1,19 @@
+#include "client/ClientCore.h"
 #include "client/Language.h"
 #include "client/ui/LockBackground.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "common/AnsiText.h"
-#include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
 #include "common/ShellServices.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakePower.h"
-#include "tests/support/TempDir.h"
+#include "tests/client/ClientRig.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace brenvik;
 
@@ -35,23 +35,30 @@ namespace {
 const QString UnlockEvent = QStringLiteral("客户端手工解除锁定");
 const QString UnlockReport = QStringLiteral("上机记录客户端手工解除锁定");
 
+// The lock screen on a Client core that has started: set up, enrolled, not
+// locked at start, the type buttons shown.
 class LockScreenTest : public ::testing::Test
 {
 protected:
     LockScreenTest()
-        : registry(dir.filePath(QStringLiteral("registry.ini")))
-        , shell({power, registry, dialogs, autostart, clock}, dir.path(), QStringLiteral("/opt/brenvik/brenvik-client"),
-                {})
-    {}
+    {
+        rig.setUp(false);
+        rig.enrol();
+        rig.registry.writeBool(RegistryKeys::client(), QStringLiteral("AutoMode"), false);
+    }
 
+    // A new Client, its core started, and its lock screen.
     std::unique_ptr<TfrmLockedOnMeLea> makeWindow()
     {
-        auto window =
-            std::make_unique<TfrmLockedOnMeLea>(TfrmLockedOnMeLea::Services{registry, shell, language}, dir.path(),
-                                                [this](const QString& request) { sent.append(request); });
+        cores.push_back(rig.newCore());
+        ClientCore& core = *cores.back();
+        QObject::connect(&core, &ClientCore::requestMade, [this](const QString& request) { sent.append(request); });
+        auto window = std::make_unique<TfrmLockedOnMeLea>(core);
+        EXPECT_TRUE(core.create());
         window->setLogOnWaitMs(0);
         return window;
     }
+    ClientCore& core() { return *cores.back(); }
 
     template <typename W> static W* child(const QWidget& window, const char* name)
     {
@@ -62,14 +69,14 @@ protected:
 
     void storeUnlockPassword(const QString& stored)
     {
-        registry.writeText(RegistryKeys::client(), QStringLiteral("计算机解锁密码"), stored);
+        rig.registry.writeText(RegistryKeys::client(), QStringLiteral("计算机解锁密码"), stored);
     }
     QString storedUnlockPassword() const
     {
-        return registry.readText(RegistryKeys::client(), QStringLiteral("计算机解锁密码"), QString());
+        return rig.registry.readText(RegistryKeys::client(), QStringLiteral("计算机解锁密码"), QString());
     }
-    QString lockFlag() const { return registry.readText(RegistryKeys::client(), QStringLiteral("?"), QString()); }
-    QStringList history() { return shell.eventLog().lines(); }
+    QString lockFlag() const { return rig.registry.readText(RegistryKeys::client(), QStringLiteral("?"), QString()); }
+    QStringList history() { return core().shell().eventLog().lines(); }
 
     static void type(const QWidget& window, const char* edit, const QString& text)
     {
@@ -87,14 +94,8 @@ protected:
         click(window, "btnUnlock");
     }
 
-    test::TempDir dir;
-    TestClock clock{QDateTime(QDate(2026, 6, 1), QTime(20, 15))};
-    Registry registry;
-    FakePower power;
-    FakeDialogs dialogs;
-    FakeAutostart autostart;
-    ShellServices shell;
-    Language language;
+    test::ClientRig rig;
+    std::vector<std::unique_ptr<ClientCore>> cores;
     QStringList sent;
 };
 
@@ -104,22 +105,22 @@ TEST_F(LockScreenTest, LockingTwiceKeepsTheFirstStateAndUnlockingTwiceDoesNothin
 {
     storeUnlockPassword(PasswordHash::hash(QStringLiteral("first")));
     auto window = makeWindow();
-    QSignalSpy changes(window.get(), &TfrmLockedOnMeLea::lockChanged);
+    QSignalSpy changes(&core(), &ClientCore::lockChanged);
     EXPECT_FALSE(window->LockActive());
     EXPECT_TRUE(window->MayClose());
 
-    window->LockComputer();
+    core().LockComputer();
     EXPECT_TRUE(window->LockActive());
     EXPECT_FALSE(window->MayClose());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(), window->screen()->geometry());
     EXPECT_EQ(lockFlag(), QStringLiteral("Yes"));
-    EXPECT_TRUE(shell.NeedLock());
+    EXPECT_TRUE(core().shell().NeedLock());
 
     // A second lock neither reads the password again nor shows the window again.
     storeUnlockPassword(PasswordHash::hash(QStringLiteral("second")));
     window->hide();
-    window->LockComputer();
+    core().LockComputer();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(changes.size(), 1);
 
@@ -135,13 +136,13 @@ TEST_F(LockScreenTest, LockingTwiceKeepsTheFirstStateAndUnlockingTwiceDoesNothin
     EXPECT_EQ(changes.at(0).at(0).toBool(), true);
     EXPECT_EQ(changes.at(1).at(0).toBool(), false);
 
-    registry.writeText(RegistryKeys::client(), QStringLiteral("?"), QStringLiteral("untouched"));
-    window->UnlockComputer();
+    rig.registry.writeText(RegistryKeys::client(), QStringLiteral("?"), QStringLiteral("untouched"));
+    core().UnlockComputer();
     EXPECT_EQ(lockFlag(), QStringLiteral("untouched"));
     EXPECT_EQ(changes.size(), 2);
 
     // The next lock reads the password as it is then.
-    window->LockComputer();
+    core().LockComputer();
     unlockWith(*window, QStringLiteral("second"));
     EXPECT_FALSE(window->LockActive());
 }
@@ -155,23 +156,31 @@ TEST_F(LockScreenTest, OnlyTheUnlockPasswordUnlocksAndTheUnlockIsRecorded)
         bool unlocks;
         bool report;
     };
+    // No unlock password (never set, or set empty): nothing unlocks here,
+    // not even an empty field, and the screen says so.
     const Case cases[] = {
-        {nullptr, "", true, false},      {nullptr, "x", false, true}, {"", "", true, true},
+        {nullptr, "", false, false},     {nullptr, "x", false, true}, {"", "", false, true},
         {"admin", "Admin", false, true}, {"admin", "", false, true},  {"admin", "admin", true, true},
         {"admin", "admin", true, false},
     };
     for (const Case& c : cases) {
         const QString label = QString::fromUtf8(c.stored ? c.stored : "(none)") + u'/' + QString::fromUtf8(c.typed);
         SCOPED_TRACE(label.toStdString());
-        registry.deleteValue(RegistryKeys::client(), QStringLiteral("计算机解锁密码"));
+        rig.registry.deleteValue(RegistryKeys::client(), QStringLiteral("计算机解锁密码"));
         if (c.stored) {
-            storeUnlockPassword(PasswordHash::hash(QString::fromUtf8(c.stored)));
+            storeUnlockPassword(*c.stored ? PasswordHash::hash(QString::fromUtf8(c.stored)) : QString());
         }
+        rig.registry.writeBool(RegistryKeys::client(), QStringLiteral("保存到服务器"), c.report);
+        auto window = makeWindow();
         sent.clear();
         const qsizetype historyBefore = history().size();
-        auto window = makeWindow();
-        window->setReportToServer(c.report);
-        window->LockComputer();
+        core().LockComputer();
+        const bool noPassword = !c.stored || !*c.stored;
+        EXPECT_EQ(child<QLabel>(*window, "lblStatus")->isVisible(), noPassword);
+        if (noPassword) {
+            EXPECT_EQ(child<QLabel>(*window, "lblStatus")->text(),
+                      QStringLiteral("尚未设置计算机解锁密码，不能在本机解除锁定。"));
+        }
         unlockWith(*window, QString::fromUtf8(c.typed));
 
         EXPECT_EQ(window->LockActive(), !c.unlocks);
@@ -193,12 +202,12 @@ TEST_F(LockScreenTest, OnlyTheUnlockPasswordUnlocksAndTheUnlockIsRecorded)
 
 TEST_F(LockScreenTest, AnOlderStoredUnlockPasswordIsReplacedByItsHashOnceItMatches)
 {
-    const QString scrambled = Scramble(QStringLiteral("old-pw"), clock);
+    const QString scrambled = Scramble(QStringLiteral("old-pw"), rig.clock);
     for (const QString& stored : {scrambled, QStringLiteral("plain-pw")}) {
         const QString password = stored == scrambled ? QStringLiteral("old-pw") : stored;
         storeUnlockPassword(stored);
         auto window = makeWindow();
-        window->LockComputer();
+        core().LockComputer();
         unlockWith(*window, QStringLiteral("wrong"));
         EXPECT_EQ(storedUnlockPassword(), stored);
         unlockWith(*window, password);
@@ -207,7 +216,7 @@ TEST_F(LockScreenTest, AnOlderStoredUnlockPasswordIsReplacedByItsHashOnceItMatch
         EXPECT_TRUE(PasswordHash::isHash(now)) << now.toStdString();
         EXPECT_TRUE(PasswordHash::verify(now, password).matches);
         // The hash works for the next lock.
-        window->LockComputer();
+        core().LockComputer();
         unlockWith(*window, password);
         EXPECT_FALSE(window->LockActive());
     }
@@ -218,7 +227,7 @@ TEST_F(LockScreenTest, AMemberLogOnSendsTheChosenTypeThenEmptiesTheFields)
     const std::pair<const char*, const char*> cases[] = {
         {"r1", "up1A1001~pw~1"}, {"r2", "up2A1001~pw~1"}, {"r3", "up3A1001~pw~1"}};
     auto window = makeWindow();
-    window->LockComputer();
+    core().LockComputer();
     for (const auto& [typeButton, request] : cases) {
         SCOPED_TRACE(typeButton);
         sent.clear();
@@ -238,11 +247,11 @@ TEST_F(LockScreenTest, AMemberLogOnSendsTheChosenTypeThenEmptiesTheFields)
 
 TEST_F(LockScreenTest, InAutoModeTheTypesAreHiddenAndEveryLogOnIsOrdinary)
 {
-    registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), 2);
+    rig.registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), 2);
     auto window = makeWindow();
     EXPECT_TRUE(child<QRadioButton>(*window, "r3")->isChecked());
     window->setAutoMode(true);
-    window->LockComputer();
+    core().LockComputer();
     for (const char* name : {"r1", "r2", "r3"}) {
         EXPECT_FALSE(child<QRadioButton>(*window, name)->isVisible()) << name;
     }
@@ -257,7 +266,7 @@ TEST_F(LockScreenTest, InAutoModeTheTypesAreHiddenAndEveryLogOnIsOrdinary)
 TEST_F(LockScreenTest, MessagesShowInThePanelUntilConfirmed)
 {
     auto window = makeWindow();
-    window->LockComputer();
+    core().LockComputer();
     auto* title = child<QLabel>(*window, "Label2");
     auto* message = child<QWidget>(*window, "pnlMsg");
     EXPECT_EQ(title->text(), QStringLiteral(" 锁定状态"));
@@ -293,7 +302,7 @@ TEST_F(LockScreenTest, TheLastEditChangedChoosesWhatEnterDoes)
 {
     storeUnlockPassword(PasswordHash::hash(QStringLiteral("admin")));
     auto window = makeWindow();
-    window->LockComputer();
+    core().LockComputer();
     auto* up = child<QPushButton>(*window, "btnUp");
     auto* unlock = child<QPushButton>(*window, "btnUnlock");
     auto* card = child<QLineEdit>(*window, "edtCardID");
@@ -314,7 +323,7 @@ TEST_F(LockScreenTest, TheLastEditChangedChoosesWhatEnterDoes)
     EXPECT_FALSE(window->LockActive());
     EXPECT_TRUE(sent.isEmpty());
 
-    window->LockComputer();
+    core().LockComputer();
     QTest::keyClicks(card, QStringLiteral("9001"));
     QTest::keyClick(child<QLineEdit>(*window, "edtPass"), Qt::Key_Enter);
     EXPECT_EQ(sent, QStringList{QStringLiteral("up29001~")});
@@ -323,7 +332,7 @@ TEST_F(LockScreenTest, TheLastEditChangedChoosesWhatEnterDoes)
 TEST_F(LockScreenTest, TheLockedWindowRefusesToClose)
 {
     auto window = makeWindow();
-    window->LockComputer();
+    core().LockComputer();
     EXPECT_FALSE(window->close());
     QTest::keyClick(child<QLineEdit>(*window, "edtCardID"), Qt::Key_F4, Qt::AltModifier);
     QTest::keyClick(window.get(), Qt::Key_F4, Qt::AltModifier);
@@ -334,7 +343,7 @@ TEST_F(LockScreenTest, TheLockedWindowRefusesToClose)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->LockActive());
 
-    window->UnlockComputer();
+    core().UnlockComputer();
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -345,7 +354,7 @@ TEST_F(LockScreenTest, TheChosenTypeIsKeptBetweenRuns)
         EXPECT_TRUE(child<QRadioButton>(*window, "r2")->isChecked()); // nothing kept yet
     }
     for (int kept = 0; kept < 3; ++kept) {
-        registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), kept);
+        rig.registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), kept);
         const int chosen = (kept + 1) % 3;
         {
             auto window = makeWindow();
@@ -354,7 +363,7 @@ TEST_F(LockScreenTest, TheChosenTypeIsKeptBetweenRuns)
             window->show();
             click(*window, names[chosen]);
         }
-        EXPECT_EQ(registry.readInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), -1), chosen);
+        EXPECT_EQ(rig.registry.readInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), -1), chosen);
     }
 }
 
@@ -362,25 +371,28 @@ TEST_F(LockScreenTest, TheBackgroundIsLockPicWhenItLoadsElseThePatternedDesktop)
 {
     {
         auto window = makeWindow();
-        window->LockComputer();
+        core().LockComputer();
         const QPixmap picture = child<LockBackground>(*window, "Image1")->picture();
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), window->screen()->geometry().size());
         EXPECT_EQ(child<QLabel>(*window, "Image2")->pixmap().size(), QSize(33, 33));
     }
     QImage own(40, 30, QImage::Format_RGB32);
     own.fill(QColor(200, 30, 40));
-    ASSERT_TRUE(own.save(dir.filePath(QStringLiteral("LockPic.bmp")), "BMP"));
+    ASSERT_TRUE(own.save(QDir(rig.path).filePath(QStringLiteral("LockPic.bmp")), "BMP"));
     {
         auto window = makeWindow();
-        window->LockComputer();
+        core().LockComputer();
         const QImage shown = child<LockBackground>(*window, "Image1")->picture().toImage();
         EXPECT_EQ(shown.size(), QSize(40, 30));
         EXPECT_EQ(shown.pixelColor(20, 15), QColor(200, 30, 40));
     }
     // A file that does not load as a picture gives the desktop again.
-    dir.write(QStringLiteral("LockPic.bmp"), "not a bitmap");
+    QFile bad(QDir(rig.path).filePath(QStringLiteral("LockPic.bmp")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("not a bitmap");
+    bad.close();
     auto window = makeWindow();
-    window->LockComputer();
+    core().LockComputer();
     EXPECT_EQ(child<LockBackground>(*window, "Image1")->picture().deviceIndependentSize().toSize(),
               window->screen()->geometry().size());
 }
@@ -402,9 +414,12 @@ TEST_F(LockScreenTest, CaptionsComeFromTheLanguageFileWithTheFormsDefaults)
     EXPECT_EQ(child<QLineEdit>(*window, "edtPassWord")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(child<QPushButton>(*window, "btnShutDown")->isHidden());
 
-    const QString file = dir.write(QStringLiteral("english.ini"),
-                                   AnsiText::encode(QStringLiteral("[NC]\nlockcap=This PC is locked.\ntype1=Internet\n"
-                                                                   "btnonline=Log on\nlockpassword=卡密码:\n")));
+    const QString file = QDir(rig.path).filePath(QStringLiteral("english.ini"));
+    QFile english(file);
+    ASSERT_TRUE(english.open(QIODevice::WriteOnly));
+    english.write(AnsiText::encode(QStringLiteral("[NC]\nlockcap=This PC is locked.\ntype1=Internet\n"
+                                                  "btnonline=Log on\nlockpassword=卡密码:\n")));
+    english.close();
     window->setLanguage(Language(file));
     EXPECT_EQ(child<QLabel>(*window, "Label1")->text(), QStringLiteral("This PC is locked."));
     EXPECT_EQ(child<QRadioButton>(*window, "r1")->text(), QStringLiteral("Internet"));
@@ -414,7 +429,7 @@ TEST_F(LockScreenTest, CaptionsComeFromTheLanguageFileWithTheFormsDefaults)
 
     QSignalSpy shutDown(window.get(), &TfrmLockedOnMeLea::shutDownRequested);
     window->setShowShutDown(true);
-    window->LockComputer();
+    core().LockComputer();
     EXPECT_EQ(child<QPushButton>(*window, "btnShutDown")->text(), QStringLiteral("关机"));
     click(*window, "btnShutDown");
     EXPECT_EQ(shutDown.size(), 1);
@@ -424,7 +439,7 @@ TEST_F(LockScreenTest, CaptionsComeFromTheLanguageFileWithTheFormsDefaults)
 TEST_F(LockScreenTest, ThePanelIsDraggedByItsTitleAndStaysOnTheScreen)
 {
     auto window = makeWindow();
-    window->LockComputer();
+    core().LockComputer();
     auto* panel = child<QWidget>(*window, "pnlCard");
     auto* title = child<QLabel>(*window, "Label2");
     auto* shadow = child<QLabel>(*window, "lblShadow");

@@ -1,25 +1,18 @@
-// Client's start-up as its main window runs it, with every service faked.
+// Client's start-up as the core runs it, with every service faked, and the
+// windows handed the core: what they show of it.
 #include "client/ui/TbutForm.h"
 
+#include "client/ClientCore.h"
+#include "client/ClientMessenger.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "client/ui/TfrmReceive.h"
-#include "common/Clock.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "common/platform/DeviceChannel.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeLauncher.h"
-#include "tests/fakes/FakePower.h"
-#include "tests/fakes/FakeProcessList.h"
-#include "tests/fakes/FakeSoundPlayer.h"
-#include "tests/fakes/FakeSystemFigures.h"
-#include "tests/fakes/FakeSystemTime.h"
-#include "tests/fakes/FakeVolume.h"
-#include "tests/support/TempDir.h"
+#include "common/ShellServices.h"
+#include "tests/client/ClientRig.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,95 +24,165 @@ namespace {
 class TbutFormTest : public ::testing::Test
 {
 protected:
-    TbutFormTest() { processes.addProcess({100, QStringLiteral("/usr/bin/Xorg"), QStringLiteral("Xorg"), 1}); }
+    TbutFormTest() { rig.processes.addProcess({100, QStringLiteral("/usr/bin/Xorg"), QStringLiteral("Xorg"), 1}); }
 
-    void setUp(bool lockAtStart)
+    // The core and its windows, as the program builds them; nothing started yet.
+    void makeClient()
     {
-        registry.writeText(RegistryKeys::client(), QStringLiteral("启动设置程序?"), QStringLiteral("Yes"));
-        registry.writeBool(RegistryKeys::client(), QStringLiteral("开机就锁定"), lockAtStart);
+        inbox.reset();
+        lock.reset();
+        form.reset();
+        ClientCore& core = rig.makeCore();
+        form = std::make_unique<TbutForm>(core, rig.dialogs);
+        lock = std::make_unique<TfrmLockedOnMeLea>(core);
+        inbox = std::make_unique<TfrmReceive>(core);
     }
+    ClientCore& core() { return *rig.core; }
 
-    std::unique_ptr<TbutForm> makeForm()
-    {
-        return std::make_unique<TbutForm>(TbutForm::Services{clock, dialogs, sound, power, hostName, systemTime, volume,
-                                                             processes, launcher, devices, autostart, figures},
-                                          registry,
-                                          TbutForm::Options{dir.path(),
-                                                            QStringLiteral("/opt/brenvik/brenvik-client"),
-                                                            {},
-                                                            QStringLiteral("/opt/brenvik/upswap"),
-                                                            QString()});
-    }
-
-    test::TempDir dir;
-    Registry registry{dir.filePath(QStringLiteral("registry.ini"))};
-    TestClock clock;
-    FakeDialogs dialogs;
-    FakeSoundPlayer sound;
-    FakePower power;
-    FakeHostName hostName{QStringLiteral("PC07")};
-    FakeSystemTime systemTime;
-    FakeVolume volume;
-    FakeProcessList processes;
-    FakeLauncher launcher;
-    DeviceChannel devices;
-    FakeAutostart autostart;
-    FakeSystemFigures figures;
+    test::ClientRig rig;
+    std::unique_ptr<TbutForm> form;
+    std::unique_ptr<TfrmLockedOnMeLea> lock;
+    std::unique_ptr<TfrmReceive> inbox;
 };
 
 } // namespace
 
 TEST_F(TbutFormTest, WithoutTheSetUpClientRefusesToRun)
 {
-    auto form = makeForm();
-    EXPECT_FALSE(form->create());
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown().at(0).text, QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe)."));
-    EXPECT_EQ(dialogs.shown().at(0).icon, Dialogs::Icon::Information);
-    EXPECT_FALSE(form->lockWindow().LockActive());
+    makeClient();
+    EXPECT_FALSE(core().create());
+    EXPECT_EQ(core().startupError(), QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe)."));
+    // The composition root shows it, titled with the application's title.
+    EXPECT_EQ(core().applicationTitle(), QStringLiteral("网络管理客户端"));
+    EXPECT_TRUE(rig.dialogs.shown().isEmpty());
+    EXPECT_FALSE(lock->LockActive());
 }
 
 TEST_F(TbutFormTest, APcSetToLockAtStartIsLockedWithNoSessionBeforeItAnnouncesItself)
 {
-    setUp(true);
-    auto form = makeForm();
-    ASSERT_TRUE(form->create());
-    EXPECT_TRUE(form->lockWindow().LockActive());
-    EXPECT_EQ(form->sessionMode(), QStringLiteral("没开始"));
-    EXPECT_EQ(registry.readText(RegistryKeys::client(), QStringLiteral("?"), QString()), QStringLiteral("Yes"));
-    // Not enrolled: the network says so and Client goes on without it.
-    ASSERT_FALSE(dialogs.shown().isEmpty());
-    EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("网络协议出错"));
+    rig.setUp(true);
+    rig.enrol();
+    makeClient();
+    QSignalSpy locks(&core(), &ClientCore::lockChanged);
+    ASSERT_TRUE(core().create());
+    EXPECT_TRUE(lock->LockActive());
+    EXPECT_TRUE(lock->isVisible());
+    EXPECT_EQ(locks.size(), 1);
+    EXPECT_EQ(core().sessionMode(), QStringLiteral("没开始"));
+    EXPECT_EQ(rig.registry.readText(RegistryKeys::client(), QStringLiteral("?"), QString()), QStringLiteral("Yes"));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblComputerName"))->text(), QStringLiteral("本机名称:PC07"));
-    EXPECT_EQ(form->StartupProcesses(), QStringList{QStringLiteral("/USR/BIN/XORG")});
-    EXPECT_TRUE(autostart.isRunOnceSet(QStringLiteral("brenvik-client")));
+    EXPECT_EQ(core().StartupProcesses(), QStringList{QStringLiteral("/USR/BIN/XORG")});
+    EXPECT_TRUE(rig.autostart.isRunOnceSet(QStringLiteral("brenvik-client")));
+    EXPECT_TRUE(rig.dialogs.shown().isEmpty());
+    core().shutdown();
+}
+
+TEST_F(TbutFormTest, APcThatIsNotEnrolledStaysLockedWhateverTheSettingSaysAndSaysWhy)
+{
+    rig.setUp(false);
+    makeClient();
+    QSignalSpy errors(&core(), &ClientCore::networkError);
+    ASSERT_TRUE(core().create());
+    EXPECT_TRUE(lock->LockActive());
+    EXPECT_EQ(core().sessionMode(), QStringLiteral("没开始"));
+    EXPECT_EQ(core().lockScreenStatus(), QStringLiteral("本机尚未登记到服务器"));
+    const auto* status = lock->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("本机尚未登记到服务器"));
+    EXPECT_TRUE(status->isVisible());
+    // Not enrolled: the network says so, in Chinese, and Client goes on without it.
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().startsWith(QStringLiteral("初始化网络协议出错：本机尚未登记到服务器：")))
+        << errors.at(0).at(0).toString().toStdString();
+    ASSERT_FALSE(rig.dialogs.shown().isEmpty());
+    EXPECT_EQ(rig.dialogs.shown().last().title, QStringLiteral("网络协议出错"));
+    EXPECT_FALSE(core().messenger().commandSocket().isOpen());
+    EXPECT_FALSE(core().messenger().ready());
+
+    // A restart changes nothing.
+    core().shutdown();
+    makeClient();
+    ASSERT_TRUE(core().create());
+    EXPECT_TRUE(lock->LockActive());
 }
 
 TEST_F(TbutFormTest, APcThatWentDownLockedStaysLockedAfterARestart)
 {
-    setUp(false);
-    registry.writeText(RegistryKeys::client(), QStringLiteral("?"), QStringLiteral("Yes"));
-    auto form = makeForm();
-    ASSERT_TRUE(form->create());
-    EXPECT_TRUE(form->lockWindow().LockActive());
+    rig.setUp(false);
+    rig.enrol();
+    rig.registry.writeText(RegistryKeys::client(), QStringLiteral("?"), QStringLiteral("Yes"));
+    makeClient();
+    ASSERT_TRUE(core().create());
+    EXPECT_TRUE(lock->LockActive());
 
     // Without the lock flag and without locking at start, the PC is free.
-    form->UnlockComputer();
-    form.reset();
-    auto again = makeForm();
-    ASSERT_TRUE(again->create());
-    EXPECT_FALSE(again->lockWindow().LockActive());
-    EXPECT_EQ(again->sessionMode(), QStringLiteral("nolim"));
+    core().UnlockComputer();
+    core().shutdown();
+    makeClient();
+    ASSERT_TRUE(core().create());
+    EXPECT_FALSE(lock->LockActive());
+    EXPECT_EQ(core().sessionMode(), QStringLiteral("nolim"));
+    core().shutdown();
 }
 
 TEST_F(TbutFormTest, NewMessagesGoOnTopOfTheInboxAndNoticesIntoTheLockPanel)
 {
-    setUp(true);
-    auto form = makeForm();
-    ASSERT_TRUE(form->create());
-    form->showNewMessage(QStringLiteral("first"));
-    form->showNewMessage(QStringLiteral("second\r\nline"));
-    EXPECT_EQ(form->inbox().text(), QStringLiteral("second\nline\nfirst"));
-    EXPECT_TRUE(form->inbox().isVisible());
-    EXPECT_TRUE(form->lockScreenShowing());
+    rig.setUp(true);
+    rig.enrol();
+    makeClient();
+    ASSERT_TRUE(core().create());
+    core().showNewMessage(QStringLiteral("first"));
+    core().showNewMessage(QStringLiteral("second\r\nline"));
+    EXPECT_EQ(inbox->text(), QStringLiteral("second\nline\nfirst"));
+    EXPECT_TRUE(inbox->isVisible());
+    EXPECT_TRUE(lock->LockActive());
+
+    // Locked: the notice is in the lock screen's panel, no box.
+    core().notice(QStringLiteral("余额不足\r\n请充值"));
+    EXPECT_EQ(lock->findChild<QLabel*>(QStringLiteral("Label7"))->text(), QStringLiteral("余额不足\r\n请充值"));
+    EXPECT_EQ(lock->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral(" 提示"));
+    EXPECT_TRUE(rig.dialogs.shown().isEmpty());
+
+    // Unlocked: a warning box titled "信息".
+    core().UnlockComputer();
+    core().notice(QStringLiteral("余额不足\r\n请充值"));
+    ASSERT_EQ(rig.dialogs.shown().size(), 1);
+    const auto& box = rig.dialogs.shown().first();
+    EXPECT_EQ(box.text, QStringLiteral("余额不足\r\n请充值"));
+    EXPECT_EQ(box.title, QStringLiteral("信息"));
+    EXPECT_EQ(box.icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(box.buttons, Dialogs::Buttons::Ok);
+    core().shutdown();
+}
+
+TEST_F(TbutFormTest, TheInboxKeepsTheLastThousandMessagesNewestFirst)
+{
+    makeClient();
+    for (int i = 1; i <= TfrmReceive::MaxMessages + 5; ++i) {
+        inbox->addMessage(QStringLiteral("m%1\r\nline").arg(i));
+    }
+    EXPECT_EQ(inbox->messageCount(), TfrmReceive::MaxMessages);
+    const QStringList lines = inbox->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2 * TfrmReceive::MaxMessages);
+    EXPECT_EQ(lines.first(), QStringLiteral("m1005"));
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("m6"));
+    EXPECT_EQ(lines.last(), QStringLiteral("line"));
+}
+
+TEST_F(TbutFormTest, ExitStepsSayEndNowAndWriteTheHistoryOnce)
+{
+    rig.setUp(false);
+    rig.enrol();
+    makeClient();
+    ASSERT_TRUE(core().create());
+    rig.devices.clear();
+    core().shutdown();
+    core().shutdown();
+    const QStringList history = core().shell().eventLog().lines();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_TRUE(history.first().endsWith(QStringLiteral("开始执行客户端")));
+    EXPECT_TRUE(history.last().endsWith(QStringLiteral("客户端正常退出")));
+    const QString disk = QStringLiteral("Quelvar.vxd");
+    EXPECT_EQ(rig.devices.recorded(), (QList<DeviceChannel::Control>{{disk, 5}, {disk, 8}}));
+    EXPECT_FALSE(core().messenger().commandSocket().isOpen());
 }

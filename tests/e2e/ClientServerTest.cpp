@@ -1,22 +1,17 @@
 // Server, Client and Setwell as real processes on loopback: enrolling a PC,
 // the PC and Server finding each other, Server's commands locking and
 // unlocking the PC, and a member logging on from a lock screen.
+#include "client/ClientCore.h"
 #include "client/ClientMessenger.h"
-#include "client/Language.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
-#include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "common/ShellServices.h"
 #include "common/db/DataSourceSettings.h"
 #include "common/db/Database.h"
 #include "common/db/Query.h"
-#include "common/net/RoomKeys.h"
+#include "tests/client/ClientRig.h"
 #include "tests/e2e/Program.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "tests/fakes/FakePower.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/TempDir.h"
 
@@ -131,41 +126,31 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALo
     ASSERT_TRUE(test::waitUntil([&] { return client.count(QStringLiteral("locked")) == 3; }, 10000))
         << client.output().toStdString();
 
-    // A second PC's lock screen, here in the test: a member logs on.
+    // A second PC's Client, here in the test with its lock screen (locked at
+    // start, Setwell's default): a member logs on.
     const QString pc02 = enrolPc(QStringLiteral("PC02"));
-    const RoomKeys::Loaded keys = RoomKeys::load(pc02 + QStringLiteral("/room.key"));
-    ASSERT_TRUE(keys.ok()) << keys.error().toStdString();
-    SystemClock clock;
-    ClientMessenger messenger(
-        *keys, clock, [] { return QStringLiteral("PC02"); }, [] { return true; });
-    messenger.commandSocket().setLocalSocketNumber(port.port());
-    messenger.commandSocket().setRemoteSocketNumber(port.port());
+    test::ClientRig pc(pc02);
+    ClientCore& core = pc.makeCore(QStringLiteral("PC02"));
     QList<QStringList> commands;
-    QObject::connect(&messenger, &ClientMessenger::commandReceived,
+    QObject::connect(&core.messenger(), &ClientMessenger::commandReceived,
                      [&](const QString&, const QStringList& lines) { commands << lines; });
-    messenger.start();
-    ASSERT_TRUE(test::waitUntil([&] { return messenger.ready(); }, 10000));
-    Registry settings(pc02 + QStringLiteral("/registry.ini"));
-    FakePower power;
-    FakeDialogs dialogs;
-    FakeAutostart autostart;
-    ShellServices shell({power, settings, dialogs, autostart, clock}, pc02, QString(), {});
-    const Language language;
-    TfrmLockedOnMeLea lock({settings, shell, language}, pc02,
-                           [&](const QString& request) { messenger.SendRequest(request); });
+    TfrmLockedOnMeLea lock(core);
     lock.setLogOnWaitMs(0);
-    lock.LockComputer();
+    ASSERT_TRUE(core.create());
+    EXPECT_TRUE(lock.LockActive());
+    ASSERT_TRUE(test::waitUntil([&] { return core.messenger().ready(); }, 10000));
     lock.findChild<QLineEdit*>(QStringLiteral("edtCardID"))->setText(QStringLiteral("M0042"));
     lock.findChild<QLineEdit*>(QStringLiteral("edtPass"))->setText(QStringLiteral("secret-pin"));
     QTest::mouseClick(lock.findChild<QPushButton*>(QStringLiteral("btnUp")), Qt::LeftButton);
     ASSERT_TRUE(server.waitFor(QStringLiteral("request PC02 up 2 M0042"))) << server.output().toStdString();
-    // Server starts a game session for the card and says so.
+    // Server starts a game session for the card and says so; the PC opens.
     const QStringList started{QStringLiteral("VarNet"), QStringLiteral("命令：上机了"), QStringLiteral("game")};
     EXPECT_TRUE(test::waitUntil([&] { return commands.contains(started); }, 10000)) << server.output().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !lock.LockActive(); }, 10000));
+    EXPECT_EQ(core.sessionMode(), QStringLiteral("game"));
     // The card's password is never written down.
     EXPECT_FALSE(server.output().contains(QStringLiteral("secret-pin")));
-    lock.UnlockComputer();
-    messenger.stop();
+    core.shutdown();
 
     client.process().terminate();
     ASSERT_TRUE(client.process().waitForFinished(5000)) << client.output().toStdString();

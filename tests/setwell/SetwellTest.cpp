@@ -19,11 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -267,6 +269,83 @@ TEST(SetwellImport, HelpNamesTheOptions)
     const Outcome run = setwell({s("--help")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(s("--import")) && run.out.contains(s("--data-dir"))) << run.out.toStdString();
+}
+
+TEST(SetwellImport, TheUnlockPasswordComesFromAFileOrTheAdministratorUnlockStaysOffAndItSaysSo)
+{
+    test::TempDir dir;
+    const QString enrolment = dir.filePath(s("cafe.enrol"));
+    ASSERT_TRUE(RoomKeys::generate().saveEnrolment(enrolment).isEmpty());
+    const auto unlockPassword = [](const QString& client) {
+        return Registry(DataFolder::registryFile(client)).readText(Key, s("计算机解锁密码"), QString());
+    };
+
+    // From a script, without a terminal and without the option: enrolled, and told.
+    const QString plain = dir.filePath(s("pc-01"));
+    const Outcome without = setwell({s("--data-dir"), plain, s("--import"), enrolment});
+    ASSERT_EQ(without.exitCode, 0) << without.err.toStdString();
+    EXPECT_TRUE(without.out.contains(s("未设置计算机解锁密码"))) << without.out.toStdString();
+    EXPECT_TRUE(unlockPassword(plain).isEmpty());
+
+    const QString withFile = dir.filePath(s("pc-02"));
+    const Outcome given = setwell({s("--data-dir"), withFile, s("--import"), enrolment, s("--unlock-password-file"),
+                                   dir.write(s("unlock.txt"), "管理员 pw\nignored\n")});
+    ASSERT_EQ(given.exitCode, 0) << given.err.toStdString();
+    EXPECT_EQ(given.out.count(u'\n'), 0) << given.out.toStdString();
+    EXPECT_TRUE(given.out.contains(s("已设置计算机解锁密码"))) << given.out.toStdString();
+    EXPECT_TRUE(PasswordHash::isHash(unlockPassword(withFile)));
+    EXPECT_TRUE(PasswordHash::verify(unlockPassword(withFile), s("管理员 pw")).matches);
+
+    // A file that gives no password stops the import before anything is written.
+    const QString refused = dir.filePath(s("pc-03"));
+    for (const QString& file : {dir.write(s("empty.txt"), "\n"), dir.filePath(s("missing.txt"))}) {
+        const Outcome run =
+            setwell({s("--data-dir"), refused, s("--import"), enrolment, s("--unlock-password-file"), file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QFileInfo(file).fileName())) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(refused).filePath(RoomKeys::fileName())));
+    }
+    // Without --import the option means nothing.
+    EXPECT_EQ(setwell({s("--data-dir"), refused, s("--unlock-password-file"), s("x")}).exitCode, 2);
+}
+
+TEST(SetwellImport, OnATerminalItAsksForTheUnlockPasswordTwiceWithoutShowingIt)
+{
+    const QString script = QStandardPaths::findExecutable(s("script"));
+    if (script.isEmpty()) {
+        GTEST_SKIP() << "no script(1) to give setwell a terminal";
+    }
+    test::TempDir dir;
+    const QString enrolment = dir.filePath(s("cafe.enrol"));
+    ASSERT_TRUE(RoomKeys::generate().saveEnrolment(enrolment).isEmpty());
+    const QString client = dir.filePath(s("pc-07"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(s("QT_QPA_PLATFORM"));
+    environment.remove(s("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    const QString command =
+        QStringList{s(SETWELL_PROGRAM), s("--data-dir"), client, s("--import"), enrolment}.join(u' ');
+    process.start(script, {s("-qec"), command, s("/dev/null")});
+    ASSERT_TRUE(process.waitForStarted());
+    QString transcript;
+    const auto waitForPrompt = [&](const QString& prompt) {
+        while (!transcript.contains(prompt) && process.waitForReadyRead(10000)) {
+            transcript += QString::fromUtf8(process.readAll());
+        }
+        return transcript.contains(prompt);
+    };
+    ASSERT_TRUE(waitForPrompt(s("计算机解锁密码"))) << transcript.toStdString();
+    process.write("typed-pw\n");
+    ASSERT_TRUE(waitForPrompt(s("再输入一次"))) << transcript.toStdString();
+    process.write("typed-pw\n");
+    ASSERT_TRUE(process.waitForFinished(60000));
+    transcript += QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 0) << transcript.toStdString();
+    EXPECT_TRUE(transcript.contains(s("计算机解锁密码"))) << transcript.toStdString();
+    EXPECT_FALSE(transcript.contains(s("typed-pw"))) << transcript.toStdString();
+    const QString stored = Registry(DataFolder::registryFile(client)).readText(Key, s("计算机解锁密码"), QString());
+    EXPECT_TRUE(PasswordHash::verify(stored, s("typed-pw")).matches);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,379 @@
+#include "client/ClientCore.h"
+
+#include "client/ClientIpc.h"
+#include "client/ClientMessenger.h"
+#include "client/CommandInterpreter.h"
+#include "client/DriverCodes.h"
+#include "common/AnsiText.h"
+#include "common/PasswordHash.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/ShellServices.h"
+#include "common/net/ESocketError.h"
+#include "common/platform/HostName.h"
+#include "common/platform/Launcher.h"
+#include "common/platform/ProcessList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcClient, "brenvik.client")
+
+namespace brenvik {
+
+namespace {
+
+constexpr quint16 UrlLocalSocket = 11013;
+constexpr quint16 UrlRemoteSocket = 11014;
+
+const QString UnlockedHere = QStringLiteral("客户端手工解除锁定");
+const QString LockedHere = QStringLiteral("客户端锁定计算机");
+
+} // namespace
+
+ClientCore::ClientCore(Services services, Registry& registry, Options options, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_registry(registry)
+    , m_options(std::move(options))
+{
+    m_shell = std::make_unique<ShellServices>(ShellServices::Services{m_services.power, m_registry, m_services.dialogs,
+                                                                      m_services.autostart, m_services.clock},
+                                              m_options.dataFolder, m_options.programPath, m_options.arguments);
+
+    const QString keyFile = QDir(m_options.dataFolder).filePath(RoomKeys::fileName());
+    if (const RoomKeys::Loaded keys = RoomKeys::load(keyFile); keys) {
+        m_keys = *keys;
+    } else if (!QFile::exists(keyFile)) {
+        m_keyError = notEnrolledText() +
+                     QStringLiteral("：数据文件夹中没有 %1，请用 setwell --import 导入服务器导出的注册文件。")
+                         .arg(RoomKeys::fileName());
+    } else {
+        m_keyError = notEnrolledText() + QStringLiteral("：") + keys.error();
+    }
+    m_messenger = std::make_unique<ClientMessenger>(
+        m_keys, m_services.clock, [this] { return computerName(); }, [this] { return m_shell->NeedLock(); });
+    m_interpreter = std::make_unique<CommandInterpreter>(
+        CommandInterpreter::Services{m_services.clock, m_registry, m_services.sound, m_services.power,
+                                     m_services.hostName, m_services.systemTime, m_services.volume,
+                                     m_services.processes, m_services.launcher, m_services.devices,
+                                     m_services.autostart, *m_shell, m_language, m_services.figures},
+        *m_messenger, *this, m_options.dataFolder, m_options.upswapProgram);
+    connect(m_messenger.get(), &ClientMessenger::commandReceived, m_interpreter.get(), &CommandInterpreter::execute);
+    // The question about a running session waits until Server's time is known.
+    connect(m_messenger.get(), &ClientMessenger::synchronized, this, [this] {
+        sendRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::SessionQuestion)));
+        Q_EMIT ready();
+    });
+    connect(m_interpreter.get(), &CommandInterpreter::passwordsStored, this, [this] {
+        // The operator has just set the passwords: the unlock works at once.
+        if (m_lockActive) {
+            readUnlockPassword();
+            Q_EMIT lockScreenStatusChanged();
+        }
+    });
+}
+
+ClientCore::~ClientCore()
+{
+    shutdown();
+}
+
+QString ClientCore::computerName() const
+{
+    return m_options.nameOverride.isEmpty() ? m_services.hostName.hostName() : m_options.nameOverride;
+}
+
+QString ClientCore::applicationTitle() const
+{
+    return m_language.text(QStringLiteral("CyberCard"), QStringLiteral("网络管理客户端"));
+}
+
+bool ClientCore::create()
+{
+    m_sessionMode = Protocol::modeText(Protocol::SessionMode::NoLimit);
+    const QString defaultLanguage = QDir(m_options.dataFolder).filePath(QStringLiteral("default.ini"));
+    m_language.load(QFile::exists(defaultLanguage) ? defaultLanguage : QString());
+
+    // Started again at the next log-in; nothing without the set-up.
+    m_shell->SetToRunOnce();
+    if (!ClientSettings::setUpDone(m_registry)) {
+        m_startupError = m_language.text(QStringLiteral("runfirst"),
+                                         QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe)."));
+        return false;
+    }
+
+    // The settings in their order. A PC that Server does not know stays
+    // locked: it would hear no session start, and nobody may use it meanwhile.
+    m_settings = ClientSettings::load(m_registry);
+    if (m_settings.lockAtStart.value_or(false) || !enrolled()) {
+        setSessionMode(Protocol::notStartedMode());
+        LockComputer();
+    }
+    // The language chosen (an empty setting: the built-in texts).
+    m_language.load(m_settings.languageFile(m_options.dataFolder));
+    Q_EMIT settingsChanged();
+
+    {
+        const DriverCodes::DiskGuardPause paused(m_services.devices);
+        m_shell->SaveEventLog(QStringLiteral("开始执行客户端"));
+    }
+    openNetwork();
+
+    // The programs that ran before Client are spared by "cloall".
+    for (const ProcessInfo& process : m_services.processes.snapshot()) {
+        m_startupProcesses.append(process.path.toUpper());
+    }
+    m_interpreter->setStartupProcesses(m_startupProcesses);
+    m_services.devices.control(DriverCodes::shellGuard(), DriverCodes::ShellGuardReady);
+    // A PC that was locked when it went down stays locked until Server says
+    // a session runs; restarting must not free it.
+    if (m_shell->NeedLock()) {
+        LockComputer();
+    }
+    m_services.devices.control(DriverCodes::diskGuard(), DriverCodes::DiskStarted);
+    DriverCodes::resumeDiskGuard(m_services.devices);
+
+    m_ipc = std::make_unique<ClientIpc>();
+    QString ipcError;
+    if (!m_ipc->listen(m_options.dataFolder, &ipcError)) {
+        qCWarning(lcClient) << "local messages cannot be received:" << ipcError;
+    }
+    connect(m_ipc.get(), &ClientIpc::urlReported, this, &ClientCore::sendUrlReport);
+    connect(m_ipc.get(), &ClientIpc::sessionModeRequested, this, &ClientCore::setSessionMode);
+    connect(m_ipc.get(), &ClientIpc::lockRequested, this, &ClientCore::LockComputer);
+    m_created = true;
+    return true;
+}
+
+void ClientCore::openNetwork()
+{
+    const QString failed = m_language.text(QStringLiteral("initipxerr"), QStringLiteral("初始化网络协议出错："));
+    if (!enrolled()) {
+        m_services.devices.control(DriverCodes::shellGuard(), DriverCodes::ShellGuardReady);
+        qCWarning(lcClient).noquote() << m_keyError;
+        Q_EMIT networkError(failed + m_keyError);
+        m_services.devices.control(DriverCodes::diskGuard(), DriverCodes::DiskStarted);
+        return;
+    }
+    m_messenger->commandSocket().setLocalSocketNumber(m_settings.localPort);
+    m_messenger->commandSocket().setRemoteSocketNumber(m_settings.remotePort);
+    try {
+        m_messenger->start();
+        m_urlSocket.setLocalSocketNumber(UrlLocalSocket);
+        m_urlSocket.setRemoteSocketNumber(UrlRemoteSocket);
+        m_urlSocket.setRemoteNetworkNumber(QStringLiteral("0.0.0.0"));
+        m_urlSocket.setRemoteNodeNumber(QStringLiteral("ff.ff.ff.ff.ff.ff"));
+        m_urlSocket.Open();
+    } catch (const ESocketError& error) {
+        m_services.devices.control(DriverCodes::shellGuard(), DriverCodes::ShellGuardReady);
+        Q_EMIT networkError(failed + error.message());
+        m_services.devices.control(DriverCodes::diskGuard(), DriverCodes::DiskStarted);
+    }
+}
+
+void ClientCore::sendRequest(const QString& text)
+{
+    if (!m_messenger->ready()) {
+        return;
+    }
+    try {
+        m_messenger->SendRequest(text);
+    } catch (const ESocketError& error) {
+        qCWarning(lcClient) << "a request could not be sent:" << error.message();
+    }
+}
+
+void ClientCore::sendUrlReport(const QString& text)
+{
+    if (!m_settings.reportToServer || !m_urlSocket.isOpen()) {
+        return;
+    }
+    const QByteArray datagram = AnsiText::encode(m_messenger->OwnName() + u'|' + text);
+    m_urlSocket.SendBuffer(datagram.constData(), static_cast<int>(datagram.size()));
+}
+
+void ClientCore::shutdown()
+{
+    if (m_shutDown || !m_created) {
+        m_shutDown = true;
+        return;
+    }
+    m_shutDown = true;
+    DriverCodes::pauseDiskGuard(m_services.devices);
+    m_shell->SaveEventLog(QStringLiteral("客户端正常退出"));
+    closeNetwork();
+    if (m_ipc) {
+        m_ipc->close();
+    }
+}
+
+void ClientCore::closeNetwork()
+{
+    m_messenger->stop();
+    if (m_urlSocket.isOpen()) {
+        try {
+            m_urlSocket.Close();
+        } catch (const ESocketError& error) {
+            Q_EMIT networkError(m_language.text(QStringLiteral("clsipxerr"), QStringLiteral("关闭网络协议出错：")) +
+                                error.message());
+        }
+    }
+}
+
+void ClientCore::setSessionMode(const QString& mode)
+{
+    if (m_sessionMode != mode) {
+        m_sessionMode = mode;
+        Q_EMIT sessionModeChanged(mode);
+    }
+}
+
+void ClientCore::readUnlockPassword()
+{
+    m_unlockPassword = ClientSettings::load(m_registry).unlockPassword;
+}
+
+void ClientCore::LockComputer()
+{
+    if (m_lockActive) {
+        return;
+    }
+    m_lockActive = true;
+    readUnlockPassword();
+    m_registry.writeText(RegistryKeys::client(), ShellServices::lockFlagName(), QStringLiteral("Yes"));
+    Q_EMIT lockChanged(true);
+}
+
+void ClientCore::UnlockComputer()
+{
+    if (!m_lockActive) {
+        return;
+    }
+    m_registry.writeText(RegistryKeys::client(), ShellServices::lockFlagName(), QStringLiteral("No"));
+    m_lockActive = false;
+    Q_EMIT lockChanged(false);
+}
+
+QString ClientCore::lockScreenStatus() const
+{
+    if (!enrolled()) {
+        return notEnrolledText();
+    }
+    if (m_unlockPassword.isEmpty()) {
+        return noUnlockPasswordText();
+    }
+    return {};
+}
+
+ClientCore::AdminUnlock ClientCore::adminUnlock(const QString& typed)
+{
+    // A PC that never received its passwords must not open to an empty one.
+    if (m_unlockPassword.isEmpty()) {
+        return AdminUnlock::NoPasswordSet;
+    }
+    const PasswordHash::Check check = PasswordHash::verify(m_unlockPassword, typed);
+    if (!check.matches) {
+        return AdminUnlock::WrongPassword;
+    }
+    if (check.needsRehash) {
+        const QString hash = PasswordHash::hash(typed);
+        if (!hash.isEmpty() && ClientSettings::storePassword(m_registry, ClientSettings::Password::Unlock, hash)) {
+            m_unlockPassword = hash;
+        }
+    }
+    UnlockComputer();
+    writeHistory(UnlockedHere, true);
+    return AdminUnlock::Unlocked;
+}
+
+ClientCore::LogOn ClientCore::memberLogOn(Protocol::SessionType type, const QString& card, const QString& password)
+{
+    const QString trimmed = card.trimmed();
+    if (trimmed.isEmpty()) {
+        return LogOn::EmptyCard;
+    }
+    userRequest(Protocol::requestText(Protocol::Request::memberLogOn(type, trimmed, password)));
+    return LogOn::Sent;
+}
+
+void ClientCore::writeHistory(const QString& text, bool report)
+{
+    m_shell->SaveEventLog(text);
+    if (report && m_settings.reportToServer) {
+        userRequest(Protocol::requestText(Protocol::Request::history(text)));
+    }
+}
+
+void ClientCore::userRequest(const QString& text)
+{
+    Q_EMIT requestMade(text);
+    sendRequest(text);
+}
+
+int ClientCore::lastLogOnType() const
+{
+    return m_registry.readInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), 1);
+}
+
+void ClientCore::saveLastLogOnType(int type)
+{
+    m_registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), type);
+}
+
+void ClientCore::lockByUser()
+{
+    LockComputer();
+    writeHistory(LockedHere, true);
+}
+
+void ClientCore::requestCheckout()
+{
+    userRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::Checkout)));
+}
+
+void ClientCore::requestBill()
+{
+    userRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::Bill)));
+}
+
+void ClientCore::changeToInternet()
+{
+    userRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::ChangeToInternet)));
+    setSessionMode(Protocol::modeText(Protocol::SessionMode::NoLimit));
+}
+
+void ClientCore::openLink(const QString& target)
+{
+    if (!target.isEmpty()) {
+        m_services.launcher.openDocument(target);
+    }
+}
+
+bool ClientCore::canExit()
+{
+    return m_shutDown || m_shell->CanExit();
+}
+
+void ClientCore::notice(const QString& text)
+{
+    Q_EMIT noticeReceived(text);
+}
+
+void ClientCore::setGamesShown(bool shown)
+{
+    {
+        const DriverCodes::DiskGuardPause paused(m_services.devices);
+        ClientSettings::saveGamesShown(m_registry, shown);
+    }
+    m_settings.gamesShown = shown;
+    Q_EMIT gamesShownChanged(shown);
+}
+
+void ClientCore::showNewMessage(const QString& entry)
+{
+    Q_EMIT messageReceived(entry);
+}
+
+} // namespace brenvik

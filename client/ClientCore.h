@@ -1,0 +1,204 @@
+// Client, without its windows: the settings, the command socket and the
+// URL socket, the command interpreter, the lock, the session mode, the local
+// messages of other programs, the history log, and the start-up and exit
+// steps. The windows (the desktop TbutForm, the lock screen
+// TfrmLockedOnMeLea, the inbox TfrmReceive) are handed the core: they show
+// its state, hear its signals and call its typed commands. The core never
+// calls into a window and never opens a box in answer to a datagram.
+//
+// A PC that is not enrolled (no valid room.key) stays locked from the start,
+// whatever "开机就锁定" says, and sends and accepts nothing. The
+// administrator unlock on the lock screen needs an unlock password: while
+// none is set ("计算机解锁密码"), it is refused.
+#pragma once
+
+#include "client/ClientHost.h"
+#include "client/ClientSettings.h"
+#include "client/Language.h"
+#include "common/net/IPX.h"
+#include "common/net/Protocol.h"
+#include "common/net/RoomKeys.h"
+
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+
+#include <memory>
+
+namespace brenvik {
+
+class Autostart;
+class ClientIpc;
+class ClientMessenger;
+class Clock;
+class CommandInterpreter;
+class DeviceChannel;
+class Dialogs;
+class HostName;
+class Launcher;
+class Power;
+class ProcessList;
+class Registry;
+class ShellServices;
+class SoundPlayer;
+class SystemFigures;
+class SystemTime;
+class Volume;
+
+class ClientCore : public QObject, public ClientHost
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        const Clock& clock;
+        Dialogs& dialogs; // for the shell services the windows call (CanExit, input boxes)
+        SoundPlayer& sound;
+        Power& power;
+        HostName& hostName;
+        SystemTime& systemTime;
+        Volume& volume;
+        ProcessList& processes;
+        Launcher& launcher;
+        DeviceChannel& devices;
+        Autostart& autostart;
+        SystemFigures& figures;
+    };
+    struct Options
+    {
+        QString dataFolder;    // Client's folder: settings, keys, Event.Log, LockPic.bmp, …
+        QString programPath;   // the running program (started again at the next log-in)
+        QStringList arguments; // its arguments
+        QString upswapProgram; // the file replacer
+        QString nameOverride;  // the computer name instead of the host name
+    };
+
+    // What the administrator unlock on the lock screen came to.
+    enum class AdminUnlock
+    {
+        Unlocked,
+        WrongPassword,
+        NoPasswordSet, // no unlock password: the administrator cannot unlock here
+    };
+    // What a member's log-on came to.
+    enum class LogOn
+    {
+        Sent,
+        EmptyCard, // nothing sent: the card number is missing
+    };
+
+    ClientCore(Services services, Registry& registry, Options options, QObject* parent = nullptr);
+    ~ClientCore() override;
+
+    // The start-up steps. False when Client must end (its set-up program has
+    // never been run); startupError() then says why.
+    bool create();
+    QString startupError() const { return m_startupError; }
+    // The exit steps ("EndNow", the history line); also run by the
+    // destructor when not run before.
+    void shutdown();
+
+    // The application's title: "网络管理客户端", or the language's "CyberCard".
+    QString applicationTitle() const;
+    const ClientSettings& settings() const { return m_settings; }
+    const Language& language() const { return m_language; }
+    const QString& dataFolder() const { return m_options.dataFolder; }
+    QString computerName() const;
+    bool enrolled() const { return m_keys.valid(); }
+    const QStringList& StartupProcesses() const { return m_startupProcesses; }
+    ClientMessenger& messenger() { return *m_messenger; }
+    CommandInterpreter& interpreter() { return *m_interpreter; }
+    ShellServices& shell() { return *m_shell; }
+    void setScreenSize(QSize size) { m_screenSize = size; }
+
+    // The lock (the persisted flag "?" follows it).
+    bool LockActive() const { return m_lockActive; }
+    // What the lock screen must say besides its form: that the PC is not
+    // enrolled, or that no unlock password is set; empty otherwise.
+    QString lockScreenStatus() const;
+
+    // The lock screen's commands.
+    AdminUnlock adminUnlock(const QString& typed);
+    LogOn memberLogOn(Protocol::SessionType type, const QString& card, const QString& password);
+    // The start menu's and tray's commands.
+    void lockByUser();
+    void requestCheckout();
+    void requestBill();
+    void changeToInternet();
+    // Opens the room name's link through the desktop.
+    void openLink(const QString& target);
+    // Whether Client may close now (asks for the exit password when one is set).
+    bool canExit();
+    // The log-on type last chosen on the lock screen ("lastval": 0 上网,
+    // 1 普通上机, 2 无限制), kept between runs.
+    int lastLogOnType() const;
+    void saveLastLogOnType(int type);
+
+    // ClientHost: what the interpreter (and the local messages) do.
+    QString sessionMode() const override { return m_sessionMode; }
+    void setSessionMode(const QString& mode) override;
+    void LockComputer() override;
+    void UnlockComputer() override;
+    void notice(const QString& text) override;
+    void setGamesShown(bool shown) override;
+    void closeNetwork() override;
+    bool reportToServer() const override { return m_settings.reportToServer; }
+    QSize screenSize() const override { return m_screenSize; }
+    void showNewMessage(const QString& entry) override;
+
+    void sendRequest(const QString& text);
+    void sendUrlReport(const QString& text);
+
+    static QString notEnrolledText() { return QStringLiteral("本机尚未登记到服务器"); }
+    static QString noUnlockPasswordText() { return QStringLiteral("尚未设置计算机解锁密码，不能在本机解除锁定。"); }
+    static QString networkErrorTitle() { return QStringLiteral("网络协议出错"); }
+
+Q_SIGNALS:
+    void lockChanged(bool locked);
+    void sessionModeChanged(const QString& mode);
+    // A new message for the inbox (header, dashes, text; lines ended by CR LF).
+    void messageReceived(const QString& entry);
+    // A notice from Server for the user.
+    void noticeReceived(const QString& text);
+    // The network could not be opened or closed (the text says why).
+    void networkError(const QString& text);
+    // What lockScreenStatus() says has changed.
+    void lockScreenStatusChanged();
+    void gamesShownChanged(bool shown);
+    // Server's time is known and Client has announced itself.
+    void ready();
+    // The settings and the language are (newly) read.
+    void settingsChanged();
+    // A request that a user's action made (sent when the network is up).
+    void requestMade(const QString& text);
+
+private:
+    void openNetwork();
+    void readUnlockPassword();
+    void writeHistory(const QString& text, bool report);
+    void userRequest(const QString& text);
+
+    Services m_services;
+    Registry& m_registry;
+    Options m_options;
+    ClientSettings m_settings;
+    Language m_language;
+    QString m_sessionMode = Protocol::modeText(Protocol::SessionMode::NoLimit);
+    QStringList m_startupProcesses;
+    RoomKeys m_keys;
+    QString m_keyError;
+    QSize m_screenSize;
+    bool m_lockActive = false;
+    QString m_unlockPassword; // a hash, or a plain value written by an older version
+    std::unique_ptr<ShellServices> m_shell;
+    std::unique_ptr<ClientMessenger> m_messenger;
+    std::unique_ptr<CommandInterpreter> m_interpreter;
+    std::unique_ptr<ClientIpc> m_ipc;
+    IPX m_urlSocket;
+    QString m_startupError;
+    bool m_created = false;
+    bool m_shutDown = false;
+};
+
+} // namespace brenvik

@@ -1,0 +1,155 @@
+// Client's rules without its windows: the lock, the administrator unlock,
+// a member's log-on and the requests a user's action makes.
+#include "client/ClientCore.h"
+
+#include "client/CommandInterpreter.h"
+#include "common/PasswordHash.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/ShellServices.h"
+#include "common/net/Envelope.h"
+#include "tests/client/ClientRig.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+namespace {
+
+const QString UnlockPassword = QStringLiteral("计算机解锁密码");
+
+class ClientCoreTest : public ::testing::Test
+{
+protected:
+    ClientCoreTest()
+    {
+        rig.setUp(false);
+        rig.enrol();
+    }
+    // A started core; the requests a user's action makes are collected.
+    ClientCore& start()
+    {
+        ClientCore& core = rig.makeCore();
+        QObject::connect(&core, &ClientCore::requestMade, [this](const QString& text) { requests << text; });
+        EXPECT_TRUE(core.create());
+        return core;
+    }
+    QString lockFlag() const { return rig.registry.readText(RegistryKeys::client(), QStringLiteral("?"), QString()); }
+
+    test::ClientRig rig;
+    QStringList requests;
+};
+
+} // namespace
+
+TEST_F(ClientCoreTest, TheAdministratorUnlockNeedsAnUnlockPasswordAndOnlyThatOne)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: none
+        const char* typed;
+        ClientCore::AdminUnlock result;
+    };
+    using R = ClientCore::AdminUnlock;
+    const Case cases[] = {
+        {nullptr, "", R::NoPasswordSet},      {nullptr, "x", R::NoPasswordSet}, {"", "", R::NoPasswordSet},
+        {"admin", "Admin", R::WrongPassword}, {"admin", "", R::WrongPassword},  {"admin", "admin", R::Unlocked},
+    };
+    rig.registry.writeBool(RegistryKeys::client(), QStringLiteral("保存到服务器"), true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + '/' + c.typed);
+        rig.registry.deleteValue(RegistryKeys::client(), UnlockPassword);
+        if (c.stored) {
+            rig.registry.writeText(RegistryKeys::client(), UnlockPassword,
+                                   *c.stored ? PasswordHash::hash(QString::fromUtf8(c.stored)) : QString());
+        }
+        ClientCore& core = start();
+        requests.clear();
+        core.LockComputer();
+        EXPECT_EQ(core.lockScreenStatus().isEmpty(), c.result != R::NoPasswordSet);
+        const qsizetype history = core.shell().eventLog().lines().size();
+        EXPECT_EQ(core.adminUnlock(QString::fromUtf8(c.typed)), c.result);
+        const bool unlocked = c.result == R::Unlocked;
+        EXPECT_EQ(core.LockActive(), !unlocked);
+        EXPECT_EQ(lockFlag(), unlocked ? QStringLiteral("No") : QStringLiteral("Yes"));
+        EXPECT_EQ(core.shell().eventLog().lines().size(), history + (unlocked ? 1 : 0));
+        EXPECT_EQ(requests, unlocked ? QStringList{QStringLiteral("上机记录客户端手工解除锁定")} : QStringList{});
+        core.shutdown();
+    }
+}
+
+TEST_F(ClientCoreTest, PasswordsFromServerOpenTheAdministratorUnlockAtOnce)
+{
+    ClientCore& core = start();
+    core.LockComputer();
+    EXPECT_EQ(core.lockScreenStatus(), QStringLiteral("尚未设置计算机解锁密码，不能在本机解除锁定。"));
+    QSignalSpy status(&core, &ClientCore::lockScreenStatusChanged);
+    core.interpreter().execute(QStringLiteral("COUNTER"),
+                               {Envelope::commandTag(), QStringLiteral("cpass"), QString(), QString(),
+                                PasswordHash::hash(QStringLiteral("new")), QString(), QString(), QString()});
+    EXPECT_EQ(status.size(), 1);
+    EXPECT_TRUE(core.lockScreenStatus().isEmpty());
+    EXPECT_EQ(core.adminUnlock(QStringLiteral("new")), ClientCore::AdminUnlock::Unlocked);
+    core.shutdown();
+}
+
+TEST_F(ClientCoreTest, LockingTwiceIsOneLockAndTheFlagFollows)
+{
+    ClientCore& core = start();
+    QSignalSpy changes(&core, &ClientCore::lockChanged);
+    core.LockComputer();
+    core.LockComputer();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(lockFlag(), QStringLiteral("Yes"));
+    EXPECT_TRUE(core.shell().NeedLock());
+    core.UnlockComputer();
+    rig.registry.writeText(RegistryKeys::client(), QStringLiteral("?"), QStringLiteral("untouched"));
+    core.UnlockComputer();
+    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(lockFlag(), QStringLiteral("untouched"));
+
+    // The user's own lock is recorded and reported when so set.
+    rig.registry.writeBool(RegistryKeys::client(), QStringLiteral("保存到服务器"), true);
+    ClientCore& reporting = start();
+    reporting.lockByUser();
+    EXPECT_TRUE(reporting.LockActive());
+    EXPECT_TRUE(reporting.shell().eventLog().lines().last().endsWith(QStringLiteral("客户端锁定计算机")));
+    EXPECT_EQ(requests.last(), QStringLiteral("上机记录客户端锁定计算机"));
+    reporting.shutdown();
+}
+
+TEST_F(ClientCoreTest, AMemberLogOnNeedsACardAndSendsTheChosenType)
+{
+    ClientCore& core = start();
+    for (const QString& card : {QString(), QStringLiteral("   ")}) {
+        EXPECT_EQ(core.memberLogOn(Protocol::SessionType::Net, card, QStringLiteral("pw")),
+                  ClientCore::LogOn::EmptyCard);
+    }
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(core.memberLogOn(Protocol::SessionType::Net, QStringLiteral(" A1001 "), QStringLiteral("pw~1")),
+              ClientCore::LogOn::Sent);
+    EXPECT_EQ(core.memberLogOn(Protocol::SessionType::NoLimit, QStringLiteral("A1001"), QString()),
+              ClientCore::LogOn::Sent);
+    core.requestCheckout();
+    core.requestBill();
+    core.changeToInternet();
+    EXPECT_EQ(requests, (QStringList{QStringLiteral("up1A1001~pw~1"), QStringLiteral("up3A1001~"),
+                                     QStringLiteral("down"), QStringLiteral("??"), QStringLiteral("cton")}));
+    EXPECT_EQ(core.sessionMode(), QStringLiteral("nolim"));
+    core.shutdown();
+}
+
+TEST_F(ClientCoreTest, ShowingTheGamesIsKeptWithTheDiskProtectionPaused)
+{
+    ClientCore& core = start();
+    rig.devices.clear();
+    QSignalSpy shown(&core, &ClientCore::gamesShownChanged);
+    core.setGamesShown(false);
+    EXPECT_EQ(rig.registry.readBool(RegistryKeys::client(), QStringLiteral("HideGame")), std::optional<bool>(false));
+    const QString disk = QStringLiteral("Quelvar.vxd");
+    EXPECT_EQ(rig.devices.recorded(), (QList<DeviceChannel::Control>{{disk, 5}, {disk, 8}, {disk, 6}, {disk, 7}}));
+    ASSERT_EQ(shown.size(), 1);
+    core.shutdown();
+}

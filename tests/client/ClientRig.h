@@ -1,0 +1,95 @@
+// A Client core on faked services and a folder of its own, for the tests and
+// benchmarks of Client's windows and rules. The folder is the data folder:
+// registry.ini, room.key, Event.Log, … Nothing is set up until a test says so.
+#pragma once
+
+#include "client/ClientCore.h"
+#include "common/Clock.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/net/RoomKeys.h"
+#include "common/platform/DeviceChannel.h"
+#include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakePower.h"
+#include "tests/fakes/FakeProcessList.h"
+#include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/FakeSystemFigures.h"
+#include "tests/fakes/FakeSystemTime.h"
+#include "tests/fakes/FakeVolume.h"
+#include "tests/support/ReservedPort.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace brenvik::test {
+
+struct ClientRig
+{
+    explicit ClientRig(const QString& folder = QString())
+        : path(folder.isEmpty() ? temporary.path() : folder)
+        , registry(QDir(path).filePath(QStringLiteral("registry.ini")))
+    {}
+
+    // Setwell has run; "开机就锁定" as given (absent when not given).
+    void setUp(std::optional<bool> lockAtStart = std::nullopt)
+    {
+        registry.writeText(RegistryKeys::client(), QStringLiteral("启动设置程序?"), QStringLiteral("Yes"));
+        if (lockAtStart) {
+            registry.writeBool(RegistryKeys::client(), QStringLiteral("开机就锁定"), *lockAtStart);
+        }
+    }
+    // The PC gets Server's enrolment file as its room.key and a port of its
+    // own; returns Server's keys.
+    RoomKeys enrol()
+    {
+        registry.writeInteger(RegistryKeys::client(), QStringLiteral("LPort"), port.port());
+        registry.writeInteger(RegistryKeys::client(), QStringLiteral("RPort"), port.port());
+        serverKeys = RoomKeys::generate();
+        serverKeys.saveEnrolment(QDir(path).filePath(RoomKeys::fileName()));
+        return serverKeys;
+    }
+
+    // A new core on the rig's services and folder.
+    std::unique_ptr<ClientCore> newCore(const QString& name = QString())
+    {
+        return std::make_unique<ClientCore>(
+            ClientCore::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher,
+                                 devices, autostart, figures},
+            registry,
+            ClientCore::Options{
+                path, QStringLiteral("/opt/brenvik/brenvik-client"), {}, QStringLiteral("/opt/brenvik/upswap"), name});
+    }
+    // The rig's own core, made anew (the windows on the old one must be gone).
+    ClientCore& makeCore(const QString& name = QString())
+    {
+        core.reset();
+        core = newCore(name);
+        return *core;
+    }
+
+    test::ReservedPort port;
+    QTemporaryDir temporary;
+    QString path;
+    Registry registry;
+    TestClock clock{QDateTime(QDate(2026, 6, 1), QTime(20, 15))};
+    FakeDialogs dialogs;
+    FakeSoundPlayer sound;
+    FakePower power;
+    FakeHostName hostName{QStringLiteral("PC07")};
+    FakeSystemTime systemTime;
+    FakeVolume volume;
+    FakeProcessList processes;
+    FakeLauncher launcher;
+    DeviceChannel devices;
+    FakeAutostart autostart;
+    FakeSystemFigures figures;
+    RoomKeys serverKeys;
+    std::unique_ptr<ClientCore> core;
+};
+
+} // namespace brenvik::test

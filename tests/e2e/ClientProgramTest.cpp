@@ -1,0 +1,128 @@
+// brenvik-client as a program: its command line, its exit codes, and what it
+// does without a display anyone can see (no box waits for ever).
+#include "common/Clock.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/net/RoomKeys.h"
+#include "tests/e2e/Program.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/RoomPeer.h"
+#include "tests/support/TempDir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BRENVIK_CLIENT_PROGRAM), arguments);
+    Outcome result;
+    if (!process.waitForFinished(15'000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
+{
+    const Outcome help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--data-dir", "--name", "/InitEnv", "--version"}) {
+        EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << help.out.toStdString();
+    }
+    const Outcome version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("brenvik-client "))) << version.out.toStdString();
+
+    const QList<QStringList> bad{{QStringLiteral("--bogus")},
+                                 {QStringLiteral("stray")},
+                                 {QStringLiteral("--data-dir")},
+                                 {QStringLiteral("--name")}};
+    for (const QStringList& arguments : bad) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Outcome refused = run(arguments);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.out.isEmpty());
+        EXPECT_FALSE(refused.err.isEmpty());
+    }
+}
+
+TEST(ClientProgram, AClientNeverSetUpSaysSoOnStandardErrorAndEndsWithFailure)
+{
+    test::TempDir dir;
+    const Outcome result = run({QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("pc"))});
+    // Ended on its own, not waiting on a box nobody sees.
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe).")))
+        << result.err.toStdString();
+    // The title is the fixed one, with nothing appended.
+    EXPECT_TRUE(result.err.contains(QStringLiteral("网络管理客户端：请先运行"))) << result.err.toStdString();
+}
+
+TEST(ClientProgram, TheNameGivenIsTheNameItSpeaksWithAndANotEnrolledPcStaysLocked)
+{
+    test::ReservedPort port;
+    test::TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("pc"));
+    const RoomKeys keys = RoomKeys::generate();
+    {
+        Registry settings(folder + QStringLiteral("/registry.ini"));
+        settings.writeText(RegistryKeys::client(), QStringLiteral("启动设置程序?"), QStringLiteral("Yes"));
+        settings.writeBool(RegistryKeys::client(), QStringLiteral("开机就锁定"), false);
+        settings.writeInteger(RegistryKeys::client(), QStringLiteral("LPort"), port.port());
+        settings.writeInteger(RegistryKeys::client(), QStringLiteral("RPort"), port.port());
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    {
+        // Not enrolled: locked although "开机就锁定" says no, and silent.
+        SystemClock clock;
+        test::RoomPeer peer(keys, clock, port.port());
+        test::Program client(QStringLiteral(BRENVIK_CLIENT_PROGRAM),
+                             {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("PC-X")},
+                             environment);
+        ASSERT_TRUE(client.waitFor(QStringLiteral("locked"))) << client.output().toStdString();
+        test::pump(300);
+        EXPECT_TRUE(peer.heard().isEmpty());
+        client.process().terminate();
+        ASSERT_TRUE(client.process().waitForFinished(5000));
+        EXPECT_EQ(client.process().exitCode(), 0);
+    }
+    ASSERT_TRUE(keys.saveEnrolment(folder + QStringLiteral("/room.key")).isEmpty());
+    SystemClock clock;
+    test::RoomPeer peer(keys, clock, port.port());
+    test::Program client(QStringLiteral(BRENVIK_CLIENT_PROGRAM),
+                         {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("PC-X")},
+                         environment);
+    // Its first word on the network, the time question, carries the name.
+    ASSERT_TRUE(test::waitUntil([&] { return !peer.heardFrom(QStringLiteral("PC-X")).isEmpty(); }, 10000))
+        << client.output().toStdString();
+    EXPECT_TRUE(peer.heardFrom(QStringLiteral("PC-X")).first().lines.value(2).startsWith(QStringLiteral("TIME?")));
+    // It went down locked: it starts locked, whatever "开机就锁定" says.
+    EXPECT_TRUE(client.waitFor(QStringLiteral("locked"))) << client.output().toStdString();
+    client.process().terminate();
+    ASSERT_TRUE(client.process().waitForFinished(5000));
+    EXPECT_EQ(client.count(QStringLiteral("stopped")), 1);
+}
