@@ -2,6 +2,7 @@
 
 #include "client/ClientCore.h"
 #include "client/Language.h"
+#include "client/ui/InputHold.h"
 #include "client/ui/LockBackground.h"
 #include "common/net/Protocol.h"
 #include "ui_TfrmLockedOnMeLea.h"
@@ -34,8 +35,6 @@ namespace brenvik {
 namespace {
 
 constexpr int DefaultLogOnWaitMs = 200;
-constexpr int HoldRetryMs = 250;
-constexpr int HoldTries = 40;
 constexpr int ShadowOffset = 8;
 constexpr int PanelWidth = 468;
 
@@ -57,13 +56,6 @@ QString fourPartVersion(const QString& version)
         numbers.append(QString::number(part.left(digits).toUInt()));
     }
     return numbers.join(u'.');
-}
-
-// Platforms without a display (tests, headless runs) have no input to hold.
-bool displayHasInput()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
 }
 
 void repolish(QWidget* widget)
@@ -100,9 +92,7 @@ TfrmLockedOnMeLea::TfrmLockedOnMeLea(ClientCore& core, QWidget* parent)
     m_logOnWait = new QTimer(this);
     m_logOnWait->setSingleShot(true);
     m_logOnWait->setInterval(DefaultLogOnWaitMs);
-    m_holdRetry = new QTimer(this);
-    m_holdRetry->setSingleShot(true);
-    m_holdRetry->setInterval(HoldRetryMs);
+    m_inputHold = new InputHold(*this, [this] { return m_core.LockActive() && isVisible(); });
 
     connect(ui->btnUp, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnUpClick);
     connect(ui->btnUnlock, &QPushButton::clicked, this, &TfrmLockedOnMeLea::btnUnlockClick);
@@ -111,7 +101,6 @@ TfrmLockedOnMeLea::TfrmLockedOnMeLea(ClientCore& core, QWidget* parent)
     connect(ui->edtCardID, &QLineEdit::textChanged, this, &TfrmLockedOnMeLea::edtCardIDChange);
     connect(ui->edtPassWord, &QLineEdit::textChanged, this, &TfrmLockedOnMeLea::edtPassWordChange);
     connect(m_logOnWait, &QTimer::timeout, this, &TfrmLockedOnMeLea::logOnWaitOver);
-    connect(m_holdRetry, &QTimer::timeout, this, &TfrmLockedOnMeLea::tryHoldInput);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TfrmLockedOnMeLea::focusWindowChanged);
     connect(&m_core, &ClientCore::lockChanged, this, &TfrmLockedOnMeLea::onLockChanged);
     connect(&m_core, &ClientCore::settingsChanged, this, &TfrmLockedOnMeLea::applySettings);
@@ -457,41 +446,12 @@ bool TfrmLockedOnMeLea::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmLockedOnMeLea::holdInput()
 {
-    if (!m_core.LockActive() || !isVisible() || !displayHasInput()) {
-        m_holdRetry->stop();
-        return;
-    }
-    m_holdTries = 0;
-    tryHoldInput();
-}
-
-void TfrmLockedOnMeLea::tryHoldInput()
-{
-    if (!m_core.LockActive() || !isVisible()) {
-        return;
-    }
-    QWindow* handle = windowHandle();
-    const bool held = handle && handle->setKeyboardGrabEnabled(true) && handle->setMouseGrabEnabled(true);
-    if (held) {
-        m_holdRetry->stop();
-        return;
-    }
-    // A window that is not mapped yet, or another program's grab, refuses
-    // for a moment.
-    if (++m_holdTries < HoldTries) {
-        m_holdRetry->start();
-    } else if (m_holdTries == HoldTries) {
-        qCWarning(lcLock) << "the windowing system does not give the lock screen the keyboard and mouse";
-    }
+    m_inputHold->hold();
 }
 
 void TfrmLockedOnMeLea::releaseInput()
 {
-    m_holdRetry->stop();
-    if (QWindow* handle = windowHandle(); handle && displayHasInput()) {
-        handle->setKeyboardGrabEnabled(false);
-        handle->setMouseGrabEnabled(false);
-    }
+    m_inputHold->release();
 }
 
 void TfrmLockedOnMeLea::focusWindowChanged(QWindow* window)

@@ -26,6 +26,7 @@ class TfrmLockedOnMeLea;
 namespace brenvik {
 
 class ClientCore;
+class InputHold;
 class Language;
 
 class TfrmLockedOnMeLea : public QWidget
@@ -99,10 +100,8 @@ private:
     void movePanel(QPoint topLeft);
     void placeVersion();
     bool dragPanel(QEvent* event);
-    // Holds the keyboard and mouse for this window while the PC is locked
-    // (tried again for a while when the windowing system refuses at first).
+    // Holds the keyboard and mouse for this window while the PC is locked.
     void holdInput();
-    void tryHoldInput();
     void releaseInput();
     void focusWindowChanged(QWindow* window);
 
@@ -114,8 +113,7 @@ private:
     QPushButton* m_defaultButton = nullptr;
 
     QTimer* m_logOnWait = nullptr;
-    QTimer* m_holdRetry = nullptr;
-    int m_holdTries = 0;
+    InputHold* m_inputHold = nullptr;
     bool m_dragging = false;
     QPoint m_dragOffset; // the pressed point inside the panel
 };

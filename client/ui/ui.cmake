@@ -1,6 +1,7 @@
 # client_ui: Client's windows (Qt Widgets) over client_core.
 set(_client_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(client_ui STATIC
+    ${_client_ui}/InputHold.cpp ${_client_ui}/InputHold.h
     ${_client_ui}/LockBackground.cpp ${_client_ui}/LockBackground.h
     ${_client_ui}/TbutForm.cpp ${_client_ui}/TbutForm.h ${_client_ui}/TbutForm.ui
     ${_client_ui}/TfrmLockedOnMeLea.cpp ${_client_ui}/TfrmLockedOnMeLea.h ${_client_ui}/TfrmLockedOnMeLea.ui
