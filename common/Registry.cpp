@@ -1,6 +1,9 @@
 #include "common/Registry.h"
 
+#include "common/DataFolder.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -103,6 +106,9 @@ Registry::Registry(const QString& filePath)
         return;
     }
     file.close();
+    if (file.exists()) {
+        keepPrivate();
+    }
 
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     // The file is parsed on first use; its status is known only after that.
@@ -333,10 +339,24 @@ bool Registry::finishWrite()
     return m_batchDepth > 0 ? true : sync();
 }
 
+void Registry::keepPrivate()
+{
+    // An empty file of mode 0600 before the first write: the atomic
+    // replacement keeps the mode of the file it replaces.
+    const Result<> made = DataFolder::preparePrivateFile(m_filePath);
+    m_private = made.ok();
+    if (!made && QFileInfo(m_filePath).absoluteDir().exists()) {
+        qCWarning(lcRegistry).noquote() << made.error();
+    }
+}
+
 bool Registry::sync()
 {
     if (m_refuseWrites) {
         return false;
+    }
+    if (!m_private) {
+        keepPrivate();
     }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
@@ -345,6 +365,9 @@ bool Registry::sync()
                         .arg(QFileInfo(m_filePath).absoluteFilePath());
         qCWarning(lcRegistry).noquote() << "cannot write" << m_filePath;
         return false;
+    }
+    if (!m_private) {
+        keepPrivate(); // the settings made the missing folder and the file
     }
     if (m_status == Status::WriteFailed) {
         m_status = Status::Ok;

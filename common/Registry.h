@@ -22,6 +22,9 @@
 // file is set aside under a new name and the program starts on its defaults;
 // an unreadable one is left alone, the program starts on its defaults and
 // writes fail. problem() says what happened, naming the file.
+//
+// The file holds password hashes: it is created with mode 0600, and one
+// found with looser modes is tightened when it is opened.
 #pragma once
 
 #include "common/Money.h"
@@ -130,6 +133,8 @@ private:
     QString m_problem;
     bool m_refuseWrites = false;
     int m_batchDepth = 0;
+    bool m_private = false; // the file is known to be 0600
+    void keepPrivate();
 };
 
 } // namespace brenvik

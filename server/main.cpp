@@ -67,20 +67,10 @@ QString firstIPv4Address()
 
 void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
 {
-    auto known = std::make_shared<QStringList>();
-    QObject::connect(&server, &ServerMain::peerListChanged, context, [&server, known] {
-        for (const QString& peer : server.PeerList()) {
-            if (!known->contains(peer)) {
-                out() << "peer+ " << peer << Qt::endl;
-            }
-        }
-        for (const QString& peer : std::as_const(*known)) {
-            if (!server.PeerList().contains(peer)) {
-                out() << "peer- " << peer << Qt::endl;
-            }
-        }
-        *known = server.PeerList();
-    });
+    QObject::connect(&server, &ServerMain::peerAdded, context,
+                     [](const QString& peer) { out() << "peer+ " << peer << Qt::endl; });
+    QObject::connect(&server, &ServerMain::peerRemoved, context,
+                     [](const QString& peer) { out() << "peer- " << peer << Qt::endl; });
     QObject::connect(&server, &ServerMain::inboxMessage, context, [](const QString& entry) {
         out() << "message " << QString(entry).replace(u'\n', u' ') << Qt::endl;
     });

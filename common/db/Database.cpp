@@ -1,13 +1,17 @@
 #include "common/db/Database.h"
 
+#include "common/DataFolder.h"
 #include "common/db/EDataSourceError.h"
 #include "common/db/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcDatabase, "brenvik.db")
 
 namespace brenvik {
 
@@ -80,6 +84,7 @@ void Database::open()
             QSqlDatabase::removeDatabase(m_connectionName);
             throw EDataSourceError({QStringLiteral("数据库文件的文件夹不存在：%1").arg(file.absolutePath())});
         }
+        keepSqliteFilesPrivate();
     }
     if (!db.open()) {
         const EDataSourceError error = EDataSourceError::fromSqlError(db.lastError(), m_settings.describe());
@@ -105,6 +110,23 @@ void Database::open()
         throw;
     }
     m_query = std::make_unique<Query>(db, m_postgres ? DataSourceSettings::Engine::PostgreSQL : m_settings.engine);
+}
+
+void Database::keepSqliteFilesPrivate() const
+{
+    // The file holds the members' password hashes and all money. SQLite
+    // gives its journal, WAL and shared-memory files the mode of the
+    // database file, so a database file made 0600 before SQLite first opens
+    // it keeps them all private; older ones are tightened here.
+    const QString& file = m_settings.sqliteFile;
+    if (const Result<> made = DataFolder::preparePrivateFile(file); !made) {
+        qCWarning(lcDatabase).noquote() << made.error();
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (const Result<> made = DataFolder::makePrivate(file + QLatin1String(suffix)); !made) {
+            qCWarning(lcDatabase).noquote() << made.error();
+        }
+    }
 }
 
 void Database::configureSqlite()

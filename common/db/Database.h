@@ -1,6 +1,7 @@
 // The program's one connection to the data source and its one query object.
 // open() connects with the settings and creates the five tables (and the
-// indexes their statements need) when they are missing.
+// indexes their statements need) when they are missing. An SQLite file and
+// its journal, WAL and shared-memory files are private to the owner (0600).
 #pragma once
 
 #include "common/db/DataSourceSettings.h"
@@ -44,6 +45,7 @@ public:
     QSqlDatabase connection() const;
 
 private:
+    void keepSqliteFilesPrivate() const;
     void configureSqlite();
     void createSchema();
 

@@ -56,8 +56,9 @@ public:
 
     static constexpr quint16 DefaultSocketNumber = 22136; // hex 5678
     // The largest datagram the system sends: an 8 KiB envelope sealed with
-    // its header, tag and signature. The receive buffer holds one more byte,
-    // so that anything longer shows as too long rather than fitting exactly.
+    // its header, tag and signature (Seal::MaxDatagram). The receive buffer
+    // holds one more byte, so that anything longer arrives longer than
+    // MaxDatagram (cut to the buffer) and its receiver drops it as too long.
     static constexpr int MaxDatagram = 8192 + 38 + 16 + 64;
     static constexpr int ReceiveBufferSize = MaxDatagram + 1;
     // Socket receive buffer asked for: room for a burst of a thousand replies.

@@ -30,7 +30,7 @@ quint64 getBigEndian64(const unsigned char* in)
 
 QByteArray Seal::seal(const RoomKeys& keys, QByteArrayView plaintext, qint64 timestampMs, bool sign)
 {
-    if (!keys.valid() || (sign && !keys.canSign()) || sodium_init() < 0) {
+    if (!keys.valid() || (sign && !keys.canSign()) || plaintext.size() > Envelope::MaxBytes || sodium_init() < 0) {
         return {};
     }
     const auto n = static_cast<size_t>(plaintext.size());
@@ -66,7 +66,11 @@ Seal::Status Seal::open(const RoomKeys& keys, const unsigned char* data, int len
         return Status::Format;
     }
     const int signatureLength = header.hasSignature() ? SignatureSize : 0;
-    if (length < HeaderSize + TagSize + signatureLength) {
+    // The envelope's length is known before decryption: one byte over 8 KiB
+    // is as wrong as any more (the receive buffer has room for one byte
+    // more than the longest datagram, so that a longer one shows here).
+    if (length < HeaderSize + TagSize + signatureLength ||
+        length - HeaderSize - TagSize - signatureLength > Envelope::MaxBytes) {
         return Status::Format;
     }
     if (header.keyId != RoomKeyId || !keys.valid()) {

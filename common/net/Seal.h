@@ -8,10 +8,14 @@
 //   38  n+16  XChaCha20-Poly1305-IETF of the envelope, additional data = bytes 0-37
 //   end 64  with flag bit 0: Ed25519 signature over every byte before it
 //
+// The envelope inside is at most Envelope::MaxBytes (8 KiB): a longer one is
+// neither sealed nor opened, whatever room the datagram would have.
+//
 // These functions work on bytes only; the checks that need a clock or memory
 // of earlier datagrams are SealedLink's.
 #pragma once
 
+#include "common/net/Envelope.h"
 #include "common/net/RoomKeys.h"
 
 #include <QByteArray>
@@ -48,10 +52,13 @@ public:
     };
 
     // The datagram for an envelope; signed with Server's secret key when
-    // sign is set (the keys must then be Server's).
+    // sign is set (the keys must then be Server's). Empty when the envelope
+    // is longer than Envelope::MaxBytes.
     static QByteArray seal(const RoomKeys& keys, QByteArrayView plaintext, qint64 timestampMs, bool sign);
 
-    // Checks the format and key id and decrypts into plaintext.
+    // Checks the format (an envelope longer than Envelope::MaxBytes is a
+    // format error, found before anything is decrypted) and key id, and
+    // decrypts into plaintext.
     static Status open(const RoomKeys& keys, const unsigned char* data, int length, Header& header,
                        QByteArray& plaintext);
 
@@ -60,6 +67,8 @@ public:
 
     // Bytes a sealed datagram adds to its envelope.
     static constexpr int overhead(bool sign) { return HeaderSize + TagSize + (sign ? SignatureSize : 0); }
+    // The longest datagram: a signed one around the longest envelope.
+    static constexpr int MaxDatagram = Envelope::MaxBytes + HeaderSize + TagSize + SignatureSize;
 };
 
 } // namespace brenvik

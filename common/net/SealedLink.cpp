@@ -3,6 +3,7 @@
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/net/Envelope.h"
+#include "common/net/IPX.h"
 
 #include <QLoggingCategory>
 
@@ -13,10 +14,12 @@ Q_LOGGING_CATEGORY(lcSeal, "brenvik.net.seal")
 
 namespace brenvik {
 
+// The socket's buffer and the seal agree on the longest datagram.
+static_assert(IPX::MaxDatagram == Seal::MaxDatagram);
+
 namespace {
 
 constexpr int MaxHeadLines = 5;
-constexpr qint64 LogEveryMs = 60'000;
 constexpr int MaxRateEntries = 4096;
 
 // The first lines of an envelope, as views into its bytes, split as
@@ -164,13 +167,54 @@ SealedLink::Result SealedLink::drop(Drop reason, Received& out)
     const auto index = static_cast<size_t>(reason);
     ++m_drops[index];
     const qint64 now = m_clock.monotonicMs();
-    if (m_drops[index] == 1 || now - m_lastLogMs[index] >= LogEveryMs) {
+    DropRun& run = m_dropRuns[index];
+    if (run.count++ == 0) {
+        run.startMs = now;
+        const qint64 due = now + DropLogIntervalMs;
+        m_nextSummaryMs = m_nextSummaryMs == 0 ? due : std::min(m_nextSummaryMs, due);
+    }
+    if (m_drops[index] == 1 || now - m_lastLogMs[index] >= DropLogIntervalMs) {
         m_lastLogMs[index] = now;
         qCInfo(lcSeal).noquote() << QStringLiteral("datagram dropped (%1); %2 so far for this reason")
                                         .arg(QLatin1String(dropName(reason)))
                                         .arg(m_drops[index]);
+    } else {
+        ++run.unlogged;
     }
     return Result::Dropped;
+}
+
+void SealedLink::summarizeDrops(bool force)
+{
+    if (m_nextSummaryMs == 0) {
+        return;
+    }
+    const qint64 now = m_clock.monotonicMs();
+    if (!force && now < m_nextSummaryMs) {
+        return;
+    }
+    m_nextSummaryMs = 0;
+    for (size_t index = 0; index < m_dropRuns.size(); ++index) {
+        DropRun& run = m_dropRuns[index];
+        if (run.count == 0) {
+            continue;
+        }
+        if (!force && now - run.startMs < DropLogIntervalMs) {
+            const qint64 due = run.startMs + DropLogIntervalMs;
+            m_nextSummaryMs = m_nextSummaryMs == 0 ? due : std::min(m_nextSummaryMs, due);
+            continue;
+        }
+        // A run whose every drop was logged on its own needs no summary.
+        if (run.unlogged > 0) {
+            qCInfo(lcSeal).noquote() << QStringLiteral("%1 datagrams dropped (%2) in the last %3 s; %4 so far for "
+                                                       "this reason")
+                                            .arg(run.count)
+                                            .arg(QLatin1String(dropName(static_cast<Drop>(index))))
+                                            .arg((now - run.startMs) / 1000)
+                                            .arg(m_drops[index]);
+        }
+        run = DropRun();
+    }
 }
 
 quint64 SealedLink::droppedTotal() const
@@ -224,6 +268,7 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
     out.drop = Drop::Count;
     out.requester.clear();
     out.challenge.clear();
+    summarizeDrops();
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     Seal::Header header;

@@ -15,7 +15,11 @@
 // Checks, in this order, dropping at the first failure: length and magic,
 // key id, decryption, signature (where required), time window (|timestamp −
 // Server time| ≤ 120 s, and not before the floor), replay. Drops are counted
-// and logged per reason and never answered. Works on bytes, never on a socket.
+// and logged per reason and never answered: the first drop of a reason is
+// logged at once and then at most one a minute, and while drops go on a
+// summary line per reason, at most once a minute, gives how many were dropped
+// since the last one, so that the size of a burst reaches the log too.
+// Works on bytes, never on a socket.
 #pragma once
 
 #include "common/net/ReplayCache.h"
@@ -75,6 +79,9 @@ public:
     };
 
     static constexpr qint64 WindowMs = 120'000;
+    // Single drops of one reason are logged at most this often, and so are
+    // the summaries.
+    static constexpr qint64 DropLogIntervalMs = 60'000;
     // The latest Server time a time answer may carry: far enough from the
     // 64-bit limit that adding a monotonic clock to it never overflows.
     static constexpr qint64 LatestServerTimeMs = qint64{1} << 52;
@@ -125,6 +132,11 @@ public:
     quint64 dropped(Drop reason) const { return m_drops[static_cast<size_t>(reason)]; }
     quint64 droppedTotal() const;
     static const char* dropName(Drop reason);
+    // Writes the summaries that are due (open() does this at every datagram;
+    // an owner may call it from a timer so that the end of a burst followed
+    // by silence is summed up too). With force, every reason with drops since
+    // its last summary is summed up now (at exit).
+    void summarizeDrops(bool force = false);
 
 private:
     Result drop(Drop reason, Received& out);
@@ -145,6 +157,16 @@ private:
     bool m_needsResync = false;
     std::array<quint64, static_cast<size_t>(Drop::Count)> m_drops{};
     std::array<qint64, static_cast<size_t>(Drop::Count)> m_lastLogMs{};
+
+    // Drops of one reason since its last summary.
+    struct DropRun
+    {
+        quint64 count = 0;    // dropped since the last summary
+        quint64 unlogged = 0; // of those, not logged one by one
+        qint64 startMs = 0;   // monotonic ms of the first of them
+    };
+    std::array<DropRun, static_cast<size_t>(Drop::Count)> m_dropRuns{};
+    qint64 m_nextSummaryMs = 0; // the earliest a summary may be due; 0: none pending
 
     struct RateWindow
     {

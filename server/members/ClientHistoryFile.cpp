@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcHistory, "brenvik.server.history")
@@ -36,6 +37,12 @@ bool ClientHistoryFile::append(const QDateTime& received, const QString& event, 
         qCWarning(lcHistory).noquote()
             << QStringLiteral("cannot open %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
+    // A file from before that others could read is the owner's only from now.
+    struct stat status
+    {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 07777) != 0600) {
+        [[maybe_unused]] const int tightened = ::fchmod(fd, 0600);
     }
     const ssize_t written = ::write(fd, record.constData(), static_cast<size_t>(record.size()));
     const bool ok = written == record.size() && ::fdatasync(fd) == 0;

@@ -5,7 +5,12 @@
 #include "common/PasswordHash.h"
 #include "common/db/Database.h"
 #include "common/db/EDataSourceError.h"
+#include "server/members/PasswordVerifier.h"
 #include "server/settings/ServerSettings.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCards, "brenvik.server.cards")
 
 namespace brenvik {
 
@@ -61,11 +66,20 @@ QString MemberCard::wrongPasswordText()
     return QStringLiteral("密码错误,不能使用这张卡.");
 }
 
+QString MemberCard::tooManyFailuresText()
+{
+    return QStringLiteral("密码错误次数过多，请15分钟后再试。");
+}
+
 MemberCard::MemberCard(Database* database, const ServerSettings& settings, const Clock& clock)
     : m_database(database)
     , m_settings(settings)
     , m_clock(clock)
+    , m_throttle(clock)
+    , m_verifier(std::make_unique<PasswordVerifier>())
 {}
+
+MemberCard::~MemberCard() = default;
 
 std::optional<MemberCard::Info> MemberCard::find(const QString& cardId) const
 {
@@ -91,14 +105,8 @@ std::optional<MemberCard::Info> MemberCard::find(const QString& cardId) const
     return info;
 }
 
-QString MemberCard::CheckMemberCard(const QString& cardId, const QString& password, bool checkPassword, Origin origin)
+QString MemberCard::checkCard(const std::optional<Info>& card) const
 {
-    // A card locked for the clients answers as a wrong password would,
-    // without looking at the password at all.
-    if (origin == Origin::Client && lockedForClients(cardId)) {
-        return wrongPasswordText();
-    }
-    const std::optional<Info> card = find(cardId);
     if (!card) {
         return notFoundText();
     }
@@ -111,59 +119,123 @@ QString MemberCard::CheckMemberCard(const QString& cardId, const QString& passwo
     if (m_settings.settleFromCard && !card->unlimited() && m_clock.now() > card->vail) {
         return expiredText();
     }
-    if (checkPassword) {
-        const PasswordHash::Check match = PasswordHash::verify(card->password, password);
-        if (!match.matches) {
-            if (origin == Origin::Client) {
-                noteClientFailure(cardId);
-            }
-            return wrongPasswordText();
-        }
-        if (match.needsRehash) {
-            storeHash(cardId, password);
-        }
+    return ok();
+}
+
+QString MemberCard::CheckMemberCard(const QString& cardId, const QString& password, bool checkPassword, Origin origin,
+                                    const QString& computer)
+{
+    // A locked card is not even looked at: the answer tells nothing about
+    // the password.
+    if (origin == Origin::Client && m_throttle.locked(computer, cardId)) {
+        return tooManyFailuresText();
+    }
+    const std::optional<Info> card = find(cardId);
+    if (const QString verdict = checkCard(card); verdict != ok() || !checkPassword) {
+        return verdict;
+    }
+    const PasswordHash::Check match = PasswordHash::verify(card->password, password);
+    if (!match.matches) {
         if (origin == Origin::Client) {
-            m_failures.remove(cardId);
+            m_throttle.noteFailure(computer, cardId);
         }
+        return wrongPasswordText();
+    }
+    if (origin == Origin::Client) {
+        m_throttle.noteSuccess(computer, cardId);
+    }
+    if (match.needsRehash) {
+        storeHash(cardId, PasswordHash::hash(password));
     }
     return ok();
 }
 
-bool MemberCard::lockedForClients(const QString& cardId) const
+void MemberCard::checkMemberCardLater(const QString& cardId, const QString& password, bool checkPassword, Origin origin,
+                                      const QString& computer, CheckDone done)
 {
-    const auto found = m_failures.constFind(cardId);
-    return found != m_failures.constEnd() && found->lockedUntil > m_clock.monotonicMs();
+    if (origin == Origin::Client && m_throttle.locked(computer, cardId)) {
+        done(tooManyFailuresText());
+        return;
+    }
+    std::optional<Info> card;
+    try {
+        card = find(cardId);
+    } catch (const EDataSourceError& error) {
+        done(Result<QString>::failure(error.message()));
+        return;
+    }
+    if (const QString verdict = checkCard(card); verdict != ok() || !checkPassword) {
+        done(verdict);
+        return;
+    }
+    const QString stored = card->password;
+    m_verifier->verify(stored, password,
+                       [this, cardId, password, origin, computer, stored,
+                        done = std::move(done)](const PasswordVerifier::Outcome& outcome) {
+                           finishCheck(cardId, password, origin, computer, stored, outcome.check.matches,
+                                       outcome.newHash, done);
+                       });
 }
 
-void MemberCard::noteClientFailure(const QString& cardId)
+void MemberCard::finishCheck(const QString& cardId, const QString& password, Origin origin, const QString& computer,
+                             const QString& verifiedAgainst, bool matches, const QString& newHash,
+                             const CheckDone& done)
 {
-    const qint64 now = m_clock.monotonicMs();
-    // Forget cards whose failures and lock have all run out, so that the
-    // table only holds cards tried lately.
-    for (auto it = m_failures.begin(); it != m_failures.end();) {
-        auto& times = it->times;
-        while (!times.empty() && now - times.front() >= FailureWindowMs) {
-            times.pop_front();
-        }
-        if (times.empty() && it->lockedUntil <= now) {
-            it = m_failures.erase(it);
-        } else {
-            ++it;
-        }
+    // The card as it is now: the operator may have blocked it, or another
+    // session used it up, while the password was being verified.
+    std::optional<Info> card;
+    try {
+        card = find(cardId);
+    } catch (const EDataSourceError& error) {
+        done(Result<QString>::failure(error.message()));
+        return;
     }
-    Failures& failures = m_failures[cardId];
-    failures.times.push_back(now);
-    if (static_cast<int>(failures.times.size()) >= MaxClientFailures) {
-        failures.times.clear();
-        failures.lockedUntil = now + LockoutMs;
+    if (const QString verdict = checkCard(card); verdict != ok()) {
+        done(verdict);
+        return;
+    }
+    if (card->password != verifiedAgainst) {
+        // Changed meanwhile (or just rehashed by another log-on of the same
+        // card): the answer must be the new password's.
+        checkMemberCardLater(cardId, password, true, origin, computer, done);
+        return;
+    }
+    if (!matches) {
+        if (origin == Origin::Client) {
+            m_throttle.noteFailure(computer, cardId);
+        }
+        done(wrongPasswordText());
+        return;
+    }
+    if (origin == Origin::Client) {
+        m_throttle.noteSuccess(computer, cardId);
+    }
+    done(ok());
+    if (!newHash.isEmpty()) {
+        try {
+            storeHash(cardId, newHash);
+        } catch (const EDataSourceError& error) {
+            // The old value stays and is matched again next time.
+            qCWarning(lcCards).noquote() << "the new password hash of" << cardId
+                                         << "could not be stored:" << error.message();
+        }
     }
 }
 
-void MemberCard::storeHash(const QString& cardId, const QString& password)
+int MemberCard::checksInFlight() const
 {
-    const QString hashed = PasswordHash::hash(password);
+    return m_verifier->pending();
+}
+
+bool MemberCard::lockedForClient(const QString& computer, const QString& cardId) const
+{
+    return m_throttle.locked(computer, cardId);
+}
+
+void MemberCard::storeHash(const QString& cardId, const QString& hashed)
+{
     if (hashed.isEmpty()) {
-        return; // keep the old value; it is tried again at the next check
+        return; // hashing failed: keep the old value; it is tried again at the next check
     }
     Query& q = open(m_database).query();
     q.setText(QStringLiteral("UPDATE userlist SET password=:a WHERE cardid=:b"));

@@ -4,38 +4,50 @@
 //
 // Server keeps ONE MemberCard for its life, next to the data source, and
 // hands it to everything that checks cards (the start dialog at the counter,
-// the member log-on requests of the clients): the check remembers wrong
-// passwords typed at the clients, per card, in memory. After 5 of them within
-// 15 minutes the card refuses every log-on from a client for 15 minutes, with
-// the same answer as a wrong password, right password or not. Checks at the
-// counter are never slowed down and never count.
+// the member log-on requests of the clients). Wrong passwords typed at the
+// clients are slowed down per computer and card (LogOnThrottle): 5 within 15
+// minutes lock that card at that computer for 15 minutes, and a computer
+// trying many cards is locked for all of them; a locked attempt is told to
+// wait, not that the password is wrong. The card stays usable at every other
+// computer and at the counter, whose checks are never counted or refused.
 //
 // Card passwords are stored as Argon2id hashes (PasswordHash); a stored value
 // from before is compared as it is, and replaced by its hash when it matched.
+// A verification takes 100–150 ms: checkMemberCardLater() runs it on a
+// worker thread (PasswordVerifier) and answers on the caller's thread, after
+// reading the card again to see that it is still usable. The card is read
+// and written on the caller's (the GUI) thread only: the data-source
+// connection belongs to it.
 //
 // Every statement binds its values. Data-source failures raise
-// EDataSourceError, which the caller reports; without a data source
-// (database null) every read raises it too.
+// EDataSourceError, which the caller reports (checkMemberCardLater hands them
+// to its answer instead); without a data source (database null) every read
+// fails as the data source too.
 //
 //   MemberCard cards(database, settings, clock);
 //   cards.find(card)                      the card's row, or nothing
 //   cards.CheckMemberCard(card, password, settings.cardNeedsPassword, MemberCard::Origin::Counter)
 //                                         "ok", or the message to show
+//   cards.checkMemberCardLater(card, password, true, MemberCard::Origin::Client, "PC01",
+//                              [](const Result<QString>& verdict) { … });
 #pragma once
 
 #include "common/Money.h"
+#include "common/Result.h"
+#include "server/members/LogOnThrottle.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 
-#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace brenvik {
 
 class Clock;
 class Database;
+class PasswordVerifier;
 struct ServerSettings;
 
 class MemberCard
@@ -76,13 +88,23 @@ public:
     static QString shortText();
     static QString expiredText();
     static QString wrongPasswordText();
+    // A log-on refused by the throttle, whatever the password.
+    static QString tooManyFailuresText();
 
-    static constexpr int MaxClientFailures = 5;
-    static constexpr qint64 FailureWindowMs = 15 * 60 * 1000;
-    static constexpr qint64 LockoutMs = 15 * 60 * 1000;
+    static constexpr int MaxClientFailures = LogOnThrottle::MaxPairFailures;
+    static constexpr int MaxComputerFailures = LogOnThrottle::MaxComputerFailures;
+    static constexpr qint64 FailureWindowMs = LogOnThrottle::FailureWindowMs;
+    static constexpr qint64 LockoutMs = LogOnThrottle::LockoutMs;
+
+    // The outcome of a check made later: "ok" or the message to show, or
+    // the data source's failure (its message) when the card could not be read.
+    using CheckDone = std::function<void(const Result<QString>& verdict)>;
 
     // settings ("MustPay", "结算方式") are read at each check.
     MemberCard(Database* database, const ServerSettings& settings, const Clock& clock);
+    ~MemberCard();
+    MemberCard(const MemberCard&) = delete;
+    MemberCard& operator=(const MemberCard&) = delete;
 
     // The data source may come and go (null while it cannot be opened).
     void setDatabase(Database* database) { m_database = database; }
@@ -92,30 +114,44 @@ public:
     // such card. Raises EDataSourceError.
     std::optional<Info> find(const QString& cardId) const;
 
-    // The member card check: "ok", or the message to show. In order: the
-    // card exists; its state is usable; unless "MustPay" is on, at least
-    // 0.20 yuan and 5 minutes are left; under card settlement ("刷卡") it is
-    // not past its validity; with checkPassword, the password matches.
-    // Raises EDataSourceError.
-    QString CheckMemberCard(const QString& cardId, const QString& password, bool checkPassword, Origin origin);
+    // The member card check: "ok", or the message to show. In order: from a
+    // client, the card is not locked at that computer; the card exists; its
+    // state is usable; unless "MustPay" is on, at least 0.20 yuan and 5
+    // minutes are left; under card settlement ("刷卡") it is not past its
+    // validity; with checkPassword, the password matches. computer names the
+    // client a check of Origin::Client comes from. The password is verified
+    // here, on the calling thread. Raises EDataSourceError.
+    QString CheckMemberCard(const QString& cardId, const QString& password, bool checkPassword, Origin origin,
+                            const QString& computer = QString());
 
-    // The card refuses log-ons from clients now (too many wrong passwords).
-    bool lockedForClients(const QString& cardId) const;
+    // The same check with the password verified on a worker thread. done
+    // runs on the calling thread: at once when no password needs verifying
+    // (a refusal before it, or checkPassword off), else from the event loop
+    // once the verification ended and the card, read again, is still usable
+    // (a password changed meanwhile is verified anew). A legacy password that
+    // matched is replaced by its hash after done. Not called when the
+    // MemberCard goes first.
+    void checkMemberCardLater(const QString& cardId, const QString& password, bool checkPassword, Origin origin,
+                              const QString& computer, CheckDone done);
+    // Checks whose password is being verified.
+    int checksInFlight() const;
+
+    // Log-ons of this card from this client are refused now (too many wrong
+    // passwords for it there, or for any card there).
+    bool lockedForClient(const QString& computer, const QString& cardId) const;
 
 private:
-    void noteClientFailure(const QString& cardId);
-    void storeHash(const QString& cardId, const QString& password);
-
-    struct Failures
-    {
-        std::deque<qint64> times; // monotonic ms of recent wrong passwords
-        qint64 lockedUntil = 0;   // monotonic ms; 0: not locked
-    };
+    // The checks that need no password: "ok" or the message.
+    QString checkCard(const std::optional<Info>& card) const;
+    void finishCheck(const QString& cardId, const QString& password, Origin origin, const QString& computer,
+                     const QString& verifiedAgainst, bool matches, const QString& newHash, const CheckDone& done);
+    void storeHash(const QString& cardId, const QString& hashed);
 
     Database* m_database;
     const ServerSettings& m_settings;
     const Clock& m_clock;
-    QHash<QString, Failures> m_failures;
+    LogOnThrottle m_throttle;
+    std::unique_ptr<PasswordVerifier> m_verifier;
 };
 
 } // namespace brenvik

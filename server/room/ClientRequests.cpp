@@ -64,6 +64,22 @@ QString ClientRequests::feeUnknownText()
     return QStringLiteral("本机的上机费用现在无法计算，请到服务台询问。");
 }
 
+bool ClientRequests::refuseCardInUse(const QString& computer, const QString& card) const
+{
+    if (!m_context.settings.oneCardOnce) {
+        return false;
+    }
+    const ComputerList& computers = m_context.computers;
+    for (int i = 0; i < computers.count(); ++i) {
+        const ComputerEntry& row = computers.at(i);
+        if (!row.cardId.isEmpty() && row.cardId.compare(card, Qt::CaseInsensitive) == 0) {
+            sendError(computer, cardInUseText(row.name));
+            return true;
+        }
+    }
+    return false;
+}
+
 void ClientRequests::memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
                                           const QString& password)
 {
@@ -74,21 +90,48 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
         sendError(computer, unknownModeText());
         return;
     }
-    ComputerList& computers = m_context.computers;
-    if (m_context.settings.oneCardOnce) {
-        for (int i = 0; i < computers.count(); ++i) {
-            const ComputerEntry& row = computers.at(i);
-            if (!row.cardId.isEmpty() && row.cardId.compare(card, Qt::CaseInsensitive) == 0) {
-                sendError(computer, cardInUseText(row.name));
-                return;
-            }
-        }
-    }
-    const QString verdict = m_context.cards.CheckMemberCard(card, password, true, MemberCard::Origin::Client);
-    if (verdict != MemberCard::ok()) {
-        sendError(computer, verdict);
+    if (m_verifying.contains(computer)) {
+        qCInfo(lcRequests) << computer << "asked to log on again while its last log-on is being checked";
         return;
     }
+    if (refuseCardInUse(computer, card)) {
+        return;
+    }
+    m_verifying.insert(computer);
+    const std::weak_ptr<bool> alive = m_alive;
+    m_context.cards.checkMemberCardLater(
+        card, password, true, MemberCard::Origin::Client, computer,
+        [this, alive, computer, card, type = *type](const Result<QString>& verdict) {
+            if (alive.expired()) {
+                return;
+            }
+            m_verifying.remove(computer);
+            if (!verdict) {
+                qCWarning(lcRequests).noquote()
+                    << QStringLiteral("the log-on of %1 was dropped: %2").arg(computer, verdict.error());
+                return;
+            }
+            if (*verdict != MemberCard::ok()) {
+                sendError(computer, *verdict);
+                return;
+            }
+            // Other requests were handled while the password was verified:
+            // the card may have gone into use elsewhere meanwhile.
+            if (refuseCardInUse(computer, card)) {
+                return;
+            }
+            try {
+                startMemberSession(computer, card, type);
+            } catch (const std::exception& error) {
+                qCWarning(lcRequests) << "the log-on of" << computer << "failed:" << error.what();
+            }
+        });
+}
+
+void ClientRequests::startMemberSession(const QString& computer, const QString& card, Protocol::SessionType type)
+{
+    // The counter may have started a session on the row meanwhile.
+    ComputerList& computers = m_context.computers;
     ComputerEntry* row = computers.find(computer);
     if (row == nullptr || row->inSession()) {
         return;
@@ -103,14 +146,14 @@ void ClientRequests::memberLogOnRequested(const QString& computer, const QString
     row->setStartStamp(SessionStart::stampText(now));
     row->usedTime.clear();
     row->feeText.clear();
-    row->sessionType = Protocol::sessionTypeText(*type);
+    row->sessionType = Protocol::sessionTypeText(type);
     // Member game prices for a game session, member prices otherwise.
     row->setRateSpec(SessionStart::rateSpec(m_context.settings.rates, row->sessionType, true));
     computers.touch();
     computers.endUpdate();
 
     if (m_context.sender) {
-        m_context.sender(computer, Protocol::startSession(Protocol::modeFor(*type)));
+        m_context.sender(computer, Protocol::startSession(Protocol::modeFor(type)));
     }
     if (m_context.saveStates) {
         m_context.saveStates();

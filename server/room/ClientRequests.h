@@ -11,20 +11,30 @@
 // sendCommand, which puts "VarNet" in front); an error reply is the lines
 // "error" and the text. saveStates() writes the computer state file.
 //
+// A member's log-on is answered later: the card is read at once, its password
+// verified on a worker thread (MemberCard::checkMemberCardLater), and only
+// then, back in the event loop, are the row and the card checked again (the
+// counter or another PC may have used them meanwhile) and the session started.
+// One log-on per computer is verified at a time; a repeated request while its
+// computer's is running is passed over.
+//
 // Nothing here asks the operator: a request the data source cannot answer
-// raises EDataSourceError to the network side, which drops the request and
-// writes it to the log.
+// raises EDataSourceError to the network side (or, for a log-on being
+// verified, is written to the log here), and the request is dropped.
 #pragma once
 
 #include "common/Money.h"
 #include "common/Result.h"
+#include "common/net/Protocol.h"
 #include "server/room/ClientRequestHandler.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace brenvik {
 
@@ -82,11 +92,21 @@ public:
     // The answer when the fee so far cannot be computed.
     static QString feeUnknownText();
 
+    // Computers whose log-on is being verified.
+    int logOnsInFlight() const { return static_cast<int>(m_verifying.size()); }
+
 private:
+    // Answers "the card is in use on …" when "回复" is on and another row
+    // has the card; true when it did.
+    bool refuseCardInUse(const QString& computer, const QString& card) const;
+    void startMemberSession(const QString& computer, const QString& card, Protocol::SessionType type);
     void sendError(const QString& computer, const QString& text) const;
     Result<Money> timeFee(const ComputerEntry& row, const QDateTime& now) const;
 
     Context m_context;
+    QSet<QString> m_verifying;
+    // Answers of verifications that end after this object are dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace brenvik

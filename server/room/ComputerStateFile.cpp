@@ -88,7 +88,10 @@ bool ComputerStateFile::save(const ComputerList& computers, const QString& dataF
         text += QStringLiteral("\r\n\r\n") + row.memo + QStringLiteral("\r\n");
     }
     QSaveFile file(QDir(dataFolder).filePath(fileName()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(AnsiText::encode(text)) < 0 || !file.commit()) {
+    // The room's sessions and member cards are the owner's only (0600), an
+    // older file with looser modes included: the replacement takes this mode.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(AnsiText::encode(text)) < 0 || !file.commit()) {
         if (error) {
             *error = QStringLiteral("无法写入文件“%1”：%2")
                          .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());

@@ -50,7 +50,10 @@ ServerMain::ServerMain(Services services, ComputerList& computers, const RoomKey
     };
 }
 
-ServerMain::~ServerMain() = default;
+ServerMain::~ServerMain()
+{
+    endPeerRows();
+}
 
 void ServerMain::setSettings(const ServerSettings& settings)
 {
@@ -85,6 +88,7 @@ void ServerMain::Announce()
 void ServerMain::Withdraw()
 {
     BroadcastToAll(Protocol::endNow());
+    m_link->summarizeDrops(true);
     if (!m_opened) {
         return;
     }
@@ -180,18 +184,22 @@ void ServerMain::receiveEnvelope(const char* data, int length)
         return;
     }
     if (lines.at(2) == Protocol::startNow()) {
-        if (!m_peerList.contains(sender)) {
+        if (!m_peers.contains(sender)) {
+            m_peers.insert(sender);
             m_peerList.append(sender);
+            showPeer(sender, true);
+            Q_EMIT peerAdded(sender);
             Q_EMIT peerListChanged();
-            refreshComputerList();
             Announce();
         }
         return;
     }
     if (lines.at(2) == Protocol::endNow()) {
-        if (m_peerList.removeOne(sender)) {
+        if (m_peers.remove(sender)) {
+            m_peerList.removeOne(sender);
+            showPeer(sender, false);
+            Q_EMIT peerRemoved(sender);
             Q_EMIT peerListChanged();
-            refreshComputerList();
         }
         return;
     }
@@ -225,6 +233,38 @@ void ServerMain::refreshComputerList()
     m_computers.endUpdate();
     Q_EMIT statusText(1,
                       QStringLiteral("有") + QString::number(m_computers.count()) + QStringLiteral("台计算机在网上"));
+}
+
+void ServerMain::showPeer(const QString& name, bool present)
+{
+    // What refreshComputerList would do for this one computer. A view
+    // redraws the whole list when rows come: the rows that come in one turn
+    // of the event loop come to it at once.
+    if (!m_peerRowsOpen) {
+        m_peerRowsOpen = true;
+        m_computers.beginUpdate();
+        QTimer::singleShot(0, this, &ServerMain::endPeerRows);
+    }
+    ComputerEntry* row = m_computers.find(name);
+    if (present) {
+        if (row != nullptr) {
+            m_computers.setState(*row, ComputerState::Normal);
+        } else {
+            m_computers.add(name);
+        }
+    } else if (row != nullptr && row->state == ComputerState::Normal) {
+        m_computers.setState(*row, ComputerState::Unreachable);
+    }
+    Q_EMIT statusText(1,
+                      QStringLiteral("有") + QString::number(m_computers.count()) + QStringLiteral("台计算机在网上"));
+}
+
+void ServerMain::endPeerRows()
+{
+    if (m_peerRowsOpen) {
+        m_peerRowsOpen = false;
+        m_computers.endUpdate();
+    }
 }
 
 void ServerMain::handleReply(const QString& sender, const QStringList& body)

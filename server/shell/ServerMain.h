@@ -14,6 +14,7 @@
 #include "server/settings/ServerSettings.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,12 +84,17 @@ public:
     // Handling of an opened envelope (receiving steps 1 to 9).
     void receiveEnvelope(const char* data, int length);
 
-    // Marks the rows of the computer list from PeerList.
+    // Marks the rows of the computer list from PeerList (all of them; a
+    // computer that comes or goes updates only its own row).
     void refreshComputerList();
 
 Q_SIGNALS:
     // A computer was added to or removed from PeerList.
     void peerListChanged();
+    // The same, naming it: a room of thousands starting at once costs one
+    // row and one signal per computer, never a pass over the whole list.
+    void peerAdded(const QString& name);
+    void peerRemoved(const QString& name);
     // Text for a panel of the main window's status bar (panels from 0).
     void statusText(int panel, const QString& text);
     // A resource or system report for the information window.
@@ -106,6 +112,8 @@ private:
     void handleClientRequest(const QString& sender, const QString& body);
     void answerSessionQuestion(const QString& sender);
     void answerTimeRequest(const SealedLink::Received& request);
+    void showPeer(const QString& name, bool present);
+    void endPeerRows();
 
     Services m_services;
     ComputerList& m_computers;
@@ -118,6 +126,11 @@ private:
 
     QString m_computerName;
     QStringList m_peerList;
+    QSet<QString> m_peers; // PeerList's names, to tell a newcomer at once
+    // The rows of the computers that came or went within one turn of the
+    // event loop (a room starting at once) are announced to the list's views
+    // together, when the turn is over.
+    bool m_peerRowsOpen = false;
     bool m_opened = false;
     IPX m_ipx;
     std::unique_ptr<SealedLink> m_link;

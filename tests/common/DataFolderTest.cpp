@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using brenvik::DataFolder;
@@ -93,6 +94,59 @@ TEST(DataFolder, UnusableFolderGivesAMessageNamingIt)
         EXPECT_TRUE(readOnly.error().contains(locked));
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+}
+
+// The permission bits of a file or folder; -1 when it does not exist.
+int modeOf(const QString& path)
+{
+    struct stat status
+    {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+TEST(DataFolder, IsTheOwnersOnlyNewOrOld)
+{
+    TempDir temp;
+    const QString fresh = temp.filePath(QStringLiteral("fresh/server"));
+    ASSERT_TRUE(DataFolder::prepare(fresh).ok());
+    EXPECT_EQ(modeOf(fresh), 0700);
+
+    const QString old = temp.filePath(QStringLiteral("old"));
+    QDir().mkpath(old);
+    ::chmod(QFile::encodeName(old).constData(), 0755);
+    const QString inside = temp.write(QStringLiteral("old/brenvik.db"), "data");
+    ::chmod(QFile::encodeName(inside).constData(), 0644);
+    ASSERT_TRUE(DataFolder::prepare(old).ok());
+    EXPECT_EQ(modeOf(old), 0700);
+    EXPECT_EQ(temp.read(QStringLiteral("old/brenvik.db")), QByteArray("data"));
+}
+
+TEST(DataFolder, PrivateFilesAreMadeOrTightenedButNeverEmptied)
+{
+    TempDir temp;
+    struct Case
+    {
+        const char* name;
+        int modeBefore; // -1: missing
+    };
+    const Case cases[] = {{"new.ini", -1}, {"loose.ini", 0644}, {"open.ini", 0666}, {"tight.ini", 0600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const QString path = temp.filePath(name);
+        if (c.modeBefore >= 0) {
+            temp.write(name, "keep");
+            ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(c.modeBefore));
+        }
+        ASSERT_TRUE(DataFolder::preparePrivateFile(path).ok());
+        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(temp.read(name), c.modeBefore >= 0 ? QByteArray("keep") : QByteArray());
+    }
+    // Making a missing file private does not create it.
+    EXPECT_TRUE(DataFolder::makePrivate(temp.filePath(QStringLiteral("none"))).ok());
+    EXPECT_EQ(modeOf(temp.filePath(QStringLiteral("none"))), -1);
+    // A file in a folder that is not there cannot be made.
+    EXPECT_FALSE(DataFolder::preparePrivateFile(temp.filePath(QStringLiteral("no/such.ini"))).ok());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using brenvik::Money;
 using brenvik::Registry;
@@ -190,6 +191,35 @@ TEST_F(RegistryTest, UnreadableFileIsLeftAloneAndWritesFail)
     EXPECT_FALSE(registry.writeInteger(ServerKey, QStringLiteral("x"), 1));
     EXPECT_FALSE(registry.createKey(ServerKey));
     EXPECT_TRUE(QFileInfo(file()).isDir());
+}
+
+TEST_F(RegistryTest, TheFileIsTheOwnersOnly)
+{
+    const auto mode = [](const QString& path) {
+        struct stat status
+        {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? static_cast<int>(status.st_mode & 07777)
+                                                                         : -1;
+    };
+    {
+        Registry registry(file());
+        EXPECT_EQ(mode(file()), -1); // made by the first write
+        ASSERT_TRUE(registry.writeText(ServerKey, QStringLiteral("Password"), QStringLiteral("$argon2id$…")));
+        EXPECT_EQ(mode(file()), 0600);
+        ASSERT_TRUE(registry.writeInteger(ServerKey, QStringLiteral("LPort"), 11011));
+        EXPECT_EQ(mode(file()), 0600);
+    }
+    // A file from before that others could read is tightened when opened.
+    ::chmod(QFile::encodeName(file()).constData(), 0644);
+    Registry reopened(file());
+    EXPECT_EQ(mode(file()), 0600);
+    EXPECT_EQ(reopened.readInteger(ServerKey, QStringLiteral("LPort"), 0), 11011);
+
+    // A file in a folder the settings make themselves.
+    const QString deeper = m_dir.filePath(QStringLiteral("new/registry.ini"));
+    Registry inNewFolder(deeper);
+    ASSERT_TRUE(inNewFolder.writeInteger(ServerKey, QStringLiteral("x"), 1));
+    EXPECT_EQ(mode(deeper), 0600);
 }
 
 } // namespace

@@ -58,6 +58,12 @@ public:
         q.clear();
     }
 
+    void setPassword(const QString& card, const QString& password)
+    {
+        update(QStringLiteral("password"), card, password);
+    }
+    void setStatus(const QString& card, const QString& status) { update(QStringLiteral("status"), card, status); }
+
     QString storedPassword(const QString& card)
     {
         Query& q = m_database->query();
@@ -70,6 +76,16 @@ public:
     }
 
 private:
+    void update(const QString& column, const QString& card, const QString& value)
+    {
+        Query& q = m_database->query();
+        q.setText(QStringLiteral("UPDATE userlist SET %1=:a WHERE cardid=:b").arg(column));
+        q.bindText(QStringLiteral(":a"), value);
+        q.bindText(QStringLiteral(":b"), card);
+        q.execute();
+        q.clear();
+    }
+
     static inline int s_count = 0;
     TempDir m_dir;
     std::unique_ptr<Database> m_database;

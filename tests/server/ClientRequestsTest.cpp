@@ -11,6 +11,7 @@
 #include "tests/server/CardTable.h"
 #include "tests/server/SentCommand.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -65,10 +66,23 @@ protected:
         return row;
     }
 
-    void logOn(const char* pc, const char* mode, const char* card, const char* password)
+    // A log-on as the network hands it over; its answer comes later.
+    void askLogOn(const char* pc, const char* mode, const char* card, const char* password)
     {
         requests.memberLogOnRequested(QString::fromUtf8(pc), QString::fromUtf8(mode), QString::fromUtf8(card),
                                       QString::fromUtf8(password));
+    }
+
+    // Every log-on asked for has been answered.
+    void waitForAnswers()
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return requests.logOnsInFlight() == 0; }, 10000));
+    }
+
+    void logOn(const char* pc, const char* mode, const char* card, const char* password)
+    {
+        askLogOn(pc, mode, card, password);
+        waitForAnswers();
     }
 
     static Sent error(const char* pc, const QString& text)
@@ -164,7 +178,7 @@ TEST_F(ClientRequestsTest, TheModeDigitChoosesTypePricesAndAnswer)
                             {QStringLiteral("PC04"), {QStringLiteral("error"), ClientRequests::unknownModeText()}}}))
             << mode;
     }
-    EXPECT_FALSE(cards.lockedForClients(QStringLiteral("M0042")));
+    EXPECT_FALSE(cards.lockedForClient(QStringLiteral("PC04"), QStringLiteral("M0042")));
 }
 
 TEST_F(ClientRequestsTest, RefusedLogOnsSayWhyAndStartNothing)
@@ -206,16 +220,76 @@ TEST_F(ClientRequestsTest, LogOnsFromClientsAreSlowedDownAfterWrongPasswords)
     for (int i = 0; i < MemberCard::MaxClientFailures; ++i) {
         logOn("PC02", "1", "M0042", "0000");
     }
+    // That PC is told to wait; the member logs on at another one.
     sent.clear();
     logOn("PC02", "1", "M0042", "1234");
-    EXPECT_EQ(sent, (std::vector<Sent>{error("PC02", MemberCard::wrongPasswordText())}));
+    EXPECT_EQ(sent, (std::vector<Sent>{error("PC02", MemberCard::tooManyFailuresText())}));
     EXPECT_FALSE(computers.find(QStringLiteral("PC02"))->inSession());
+    logOn("PC03", "1", "M0042", "1234");
+    EXPECT_TRUE(computers.find(QStringLiteral("PC03"))->inSession());
 
     // A computer the list does not know gets no answer once the card passes.
     clock.advanceMs(MemberCard::LockoutMs + 1000);
     sent.clear();
     logOn("PC99", "1", "M0042", "1234");
     EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ClientRequestsTest, ALogOnIsAnsweredAfterItsPasswordIsVerifiedAndOnlyOnceAtATime)
+{
+    // Nothing is answered before the event loop runs the verification's end;
+    // a PC asking again meanwhile is not verified twice.
+    askLogOn("PC01", "1", "M0042", "1234");
+    askLogOn("PC01", "1", "M0042", "1234");
+    askLogOn("PC01", "2", "M0042", "1234");
+    EXPECT_EQ(requests.logOnsInFlight(), 1);
+    EXPECT_EQ(cards.checksInFlight(), 1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(computers.find(QStringLiteral("PC01"))->inSession());
+    waitForAnswers();
+    EXPECT_EQ(sent,
+              (std::vector<Sent>{{QStringLiteral("PC01"), {QStringLiteral("命令：上机了"), QStringLiteral("net")}}}));
+    EXPECT_EQ(saves, 1);
+
+    // Other PCs are verified side by side.
+    sent.clear();
+    askLogOn("PC02", "1", "M0042", "1234");
+    askLogOn("PC03", "1", "M0042", "0000");
+    EXPECT_EQ(requests.logOnsInFlight(), 2);
+    waitForAnswers();
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(computers.find(QStringLiteral("PC02"))->inSession());
+    EXPECT_FALSE(computers.find(QStringLiteral("PC03"))->inSession());
+}
+
+TEST_F(ClientRequestsTest, WhatHappenedWhileThePasswordWasVerifiedIsLookedAtAgain)
+{
+    // The counter starts a session on the row meanwhile: the log-on starts
+    // nothing and says nothing.
+    askLogOn("PC01", "1", "M0042", "1234");
+    running("PC01", QStringLiteral("普通"), "0,3.5,480,3.5,1200,4.5");
+    waitForAnswers();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(computers.find(QStringLiteral("PC01"))->sessionType, QStringLiteral("普通"));
+    EXPECT_EQ(saves, 0);
+
+    // The card goes into use on another PC meanwhile, where one card may run
+    // on one PC only.
+    settings.oneCardOnce = true;
+    askLogOn("PC02", "1", "M0042", "1234");
+    running("PC03", QStringLiteral("上网"), "0,3,480,3,1200,4", "M0042");
+    waitForAnswers();
+    EXPECT_EQ(sent, (std::vector<Sent>{error("PC02", ClientRequests::cardInUseText(QStringLiteral("PC03")))}));
+    EXPECT_FALSE(computers.find(QStringLiteral("PC02"))->inSession());
+
+    // The operator reports the card lost meanwhile.
+    settings.oneCardOnce = false;
+    sent.clear();
+    askLogOn("PC04", "1", "M0042", "1234");
+    cardTable.setStatus(QStringLiteral("M0042"), QStringLiteral("挂失"));
+    waitForAnswers();
+    EXPECT_EQ(sent, (std::vector<Sent>{error("PC04", MemberCard::unusableText(QStringLiteral("挂失")))}));
+    EXPECT_FALSE(computers.find(QStringLiteral("PC04"))->inSession());
 }
 
 TEST_F(ClientRequestsTest, ChangingToTheInternetRateBillsTheGameTimeOnlyAfterTenMinutes)

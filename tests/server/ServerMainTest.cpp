@@ -465,3 +465,70 @@ TEST_F(ServerMainTest, WithoutKeysTheNetworkStaysClosed)
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_TRUE(dialogs.shown().first().text.endsWith(QStringLiteral("具体出错信息为:密钥文件 room.key 格式不对")));
 }
+
+TEST_F(ServerMainTest, EachComputerComingOrGoingIsToldOnceAndUpdatesItsOwnRow)
+{
+    start();
+    QSignalSpy added(server.get(), &ServerMain::peerAdded);
+    QSignalSpy removed(server.get(), &ServerMain::peerRemoved);
+    QSignalSpy status(server.get(), &ServerMain::statusText);
+    // A row the list knows already (from an earlier run) and a new one.
+    computers.add(QStringLiteral("PC02"));
+    computers.setState(*computers.find(QStringLiteral("PC02")), ComputerState::Locked);
+    for (const char* name : {"PC01", "PC02", "PC01", "PC03"}) {
+        peer->request(QString::fromUtf8(name), QStringLiteral("StartNow"));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return added.size() == 3; }));
+    settle();
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("PC01"));
+    EXPECT_EQ(added.at(1).at(0).toString(), QStringLiteral("PC02"));
+    EXPECT_EQ(added.at(2).at(0).toString(), QStringLiteral("PC03"));
+    EXPECT_EQ(server->PeerList(),
+              (QStringList{QStringLiteral("PC01"), QStringLiteral("PC02"), QStringLiteral("PC03")}));
+    EXPECT_EQ(computers.count(), 3);
+    for (const char* name : {"PC01", "PC02", "PC03"}) {
+        EXPECT_EQ(computers.find(QString::fromUtf8(name))->state, ComputerState::Normal) << name;
+    }
+    ASSERT_EQ(status.size(), 3);
+    EXPECT_EQ(status.last().at(1).toString(), QStringLiteral("有3台计算机在网上"));
+
+    // Leaving: a Normal row becomes Unreachable, a Locked one stays Locked.
+    computers.setState(*computers.find(QStringLiteral("PC03")), ComputerState::Locked);
+    for (const char* name : {"PC01", "PC03", "PC01", "PC09"}) {
+        peer->request(QString::fromUtf8(name), QStringLiteral("EndNow"));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return removed.size() == 2; }));
+    settle();
+    ASSERT_EQ(removed.size(), 2);
+    EXPECT_EQ(removed.at(0).at(0).toString(), QStringLiteral("PC01"));
+    EXPECT_EQ(removed.at(1).at(0).toString(), QStringLiteral("PC03"));
+    EXPECT_EQ(server->PeerList(), QStringList{QStringLiteral("PC02")});
+    EXPECT_EQ(computers.find(QStringLiteral("PC01"))->state, ComputerState::Unreachable);
+    EXPECT_EQ(computers.find(QStringLiteral("PC03"))->state, ComputerState::Locked);
+    EXPECT_EQ(computers.find(QStringLiteral("PC09")), nullptr);
+
+    // Back again.
+    peer->request(QStringLiteral("PC01"), QStringLiteral("StartNow"));
+    ASSERT_TRUE(test::waitUntil([&] { return added.size() == 4; }));
+    EXPECT_EQ(computers.find(QStringLiteral("PC01"))->state, ComputerState::Normal);
+}
+
+TEST_F(ServerMainTest, AnEnvelopeOfEightKiBIsSentAndOneByteMoreIsNot)
+{
+    start();
+    // "COUNTER" CR LF "M" CR LF "PC01" CR LF body: 18 bytes before the body.
+    const int head =
+        static_cast<int>(AnsiText::encode(Envelope::addressedText(Counter, QStringLiteral("PC01"), {})).size());
+    for (const int size : {Envelope::MaxBytes, Envelope::MaxBytes + 1}) {
+        server->SendAddressed(QStringLiteral("PC01"), QString(size - head, u'z'));
+    }
+    server->SendAddressed(QStringLiteral("PC01"), QStringLiteral("end"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !commandsTo(QStringLiteral("PC01")).isEmpty() &&
+               commandsTo(QStringLiteral("PC01")).last() == QStringList{QStringLiteral("end")};
+    }));
+    const QList<QStringList> sent = commandsTo(QStringLiteral("PC01"));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.at(0).value(0).size(), Envelope::MaxBytes - head);
+}

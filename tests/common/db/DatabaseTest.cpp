@@ -9,12 +9,14 @@
 #include "tests/common/db/TestDataSources.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace brenvik;
 
@@ -318,6 +320,48 @@ TEST_P(DatabaseTest, AFailedStatementRaisesAndTheConnectionGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest,
                          ::testing::Values("sqlite", "postgresql", "odbc:vexaria", "odbc:vexaria-pg"), sourceName);
+
+TEST(SqliteFiles, TheDatabaseAndItsJournalsAreTheOwnersOnly)
+{
+    const auto mode = [](const QString& path) {
+        struct stat status
+        {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? static_cast<int>(status.st_mode & 07777)
+                                                                         : -1;
+    };
+    test::TempDir dir;
+    DataSourceSettings settings;
+    settings.sqliteFile = dir.filePath(QStringLiteral("brenvik.db"));
+    const QString wal = settings.sqliteFile + QStringLiteral("-wal");
+    const QString shm = settings.sqliteFile + QStringLiteral("-shm");
+    {
+        // A new database: made private before SQLite writes a byte, and the
+        // files SQLite adds take its mode.
+        Database database(settings, QStringLiteral("modes"));
+        database.open();
+        database.transaction([&] {
+            WriteEventLog(database, QStringLiteral("张三"), SystemClock(), QStringLiteral("x"), QStringLiteral("成功"),
+                          Money());
+        });
+        for (const QString& file : {settings.sqliteFile, wal, shm}) {
+            EXPECT_EQ(mode(file), 0600) << file.toStdString();
+        }
+    }
+    // Files from before that others could read are tightened at the next
+    // opening, a leftover (empty) rollback journal too.
+    const QString journal = dir.write(QStringLiteral("brenvik.db-journal"), QByteArray());
+    for (const QString& file : {settings.sqliteFile, wal, shm, journal}) {
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+    }
+    Database reopened(settings, QStringLiteral("modes"));
+    reopened.open();
+    for (const QString& file : {settings.sqliteFile, wal, shm, journal}) {
+        if (QFile::exists(file)) { // SQLite may have removed a journal
+            EXPECT_EQ(mode(file), 0600) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(mode(settings.sqliteFile), 0600);
+}
 
 TEST(DataSourceFaults, UnreachableSourcesRaiseTheDriversMessage)
 {

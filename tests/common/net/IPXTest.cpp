@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace brenvik;
 
@@ -330,4 +331,45 @@ TEST(IPXSocket, AHandlerMayCloseTheSocket)
     test::pump(50);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(receiver.isOpen());
+}
+
+TEST(IPXSocket, ADatagramLongerThanTheLongestArrivesLongerSoThatItsReceiverCanDropIt)
+{
+    test::ReservedPort port;
+    IPX receiver;
+    Received received;
+    configure(receiver, port.port());
+    receiver.Open();
+    collectInto(receiver, received);
+    IPX sender;
+    configure(sender, port.port());
+    sender.Open();
+
+    // The longest datagram is sent; one byte more is refused by the sender
+    // and, sent by another program, arrives one byte too long; anything
+    // longer arrives cut to the buffer, which is still too long.
+    const QByteArray longest(IPX::MaxDatagram, 'L');
+    ASSERT_TRUE(sender.SendBuffer(longest.constData(), static_cast<int>(longest.size())));
+    const QByteArray oneMore(IPX::MaxDatagram + 1, 'M');
+    EXPECT_FALSE(sender.SendBuffer(oneMore.constData(), static_cast<int>(oneMore.size())));
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(LoopbackBroadcast.toIPv4Address());
+    to.sin_port = htons(port.port());
+    const QByteArray muchLonger(20'000, 'X');
+    for (const QByteArray* datagram : {&oneMore, &muchLonger}) {
+        EXPECT_EQ(::sendto(fd, datagram->constData(), static_cast<size_t>(datagram->size()), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  datagram->size());
+    }
+    ::close(fd);
+    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == 3; }));
+    EXPECT_EQ(received.datagrams.at(0), longest);
+    EXPECT_EQ(received.datagrams.at(1), oneMore);
+    EXPECT_EQ(received.datagrams.at(2).size(), IPX::ReceiveBufferSize);
+    EXPECT_GT(received.datagrams.at(2).size(), IPX::MaxDatagram);
 }

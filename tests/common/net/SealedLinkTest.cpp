@@ -3,10 +3,12 @@
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/net/Envelope.h"
+#include "common/net/IPX.h"
 #include "common/net/ReplayCache.h"
 #include "common/net/Seal.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -513,4 +515,152 @@ TEST_F(SealedLinkTest, AFullReplayCacheRaisesTheFloorOnlyByTrustedStamps)
     // What was forgotten cannot come back.
     EXPECT_EQ(openWith(server, accepted.front(), received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Time);
+}
+
+namespace {
+
+// The lines the link writes to its log while it lives.
+class SealLog
+{
+public:
+    SealLog()
+    {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("brenvik.net.seal.info=true"));
+        m_previous = qInstallMessageHandler(&SealLog::take);
+    }
+    ~SealLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList lines() const { return s_lines; }
+    QStringList summaries() const { return s_lines.filter(QStringLiteral(" in the last ")); }
+    void clear() { s_lines.clear(); }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (QLatin1String(context.category) == QLatin1String("brenvik.net.seal")) {
+            s_lines.append(text);
+        }
+    }
+
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(SealedLinkTest, ABurstOfDropsIsSummedUpOnceAMinutePerReason)
+{
+    SealLog log;
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink stranger(SealedLink::Role::Server, RoomKeys::generate(), serverClock);
+    SealedLink::Received received;
+    const QByteArray foreign = stranger.seal(clientRequest());
+
+    // 600 undecryptable datagrams within 30 s: one line at once, the rest
+    // rate-limited.
+    for (int i = 0; i < 600; ++i) {
+        EXPECT_EQ(openWith(server, foreign, received), Opened::Dropped);
+        serverClock.advanceMs(50);
+    }
+    // And a few replays meanwhile.
+    const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
+    EXPECT_EQ(openWith(server, request, received), Opened::Deliver);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(openWith(server, request, received), Opened::Dropped);
+    }
+    EXPECT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.summaries().isEmpty());
+
+    // A minute after the first drop of a reason, the next datagram (dropped
+    // or not) brings that burst's total to the log; the replays, which began
+    // later, are summed up a minute after theirs.
+    const auto openOne = [&] {
+        SealedLink other(SealedLink::Role::Client, clientKeys, serverClock);
+        return openWith(server, other.seal(clientRequest()), received);
+    };
+    serverClock.advanceSecs(31);
+    log.clear();
+    EXPECT_EQ(openOne(), Opened::Deliver);
+    ASSERT_EQ(log.summaries().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.summaries().at(0).startsWith(QStringLiteral("600 datagrams dropped (decryption) in the last 61 s")))
+        << log.summaries().at(0).toStdString();
+    serverClock.advanceSecs(30);
+    log.clear();
+    EXPECT_EQ(openOne(), Opened::Deliver);
+    ASSERT_EQ(log.summaries().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.summaries().at(0).startsWith(QStringLiteral("3 datagrams dropped (replay)")))
+        << log.summaries().at(0).toStdString();
+
+    // Drops going on: at most one summary a minute, with the count since
+    // the last one.
+    log.clear();
+    for (int i = 0; i < 100; ++i) {
+        openWith(server, foreign, received);
+        serverClock.advanceMs(500); // 50 s in all
+    }
+    EXPECT_TRUE(log.summaries().isEmpty()) << log.lines().join(u'\n').toStdString();
+    serverClock.advanceSecs(10);
+    openWith(server, foreign, received);
+    ASSERT_EQ(log.summaries().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.summaries().at(0).startsWith(QStringLiteral("100 datagrams dropped (decryption)")))
+        << log.summaries().at(0).toStdString();
+    EXPECT_TRUE(log.summaries().at(0).endsWith(QStringLiteral("700 so far for this reason")))
+        << log.summaries().at(0).toStdString();
+
+    // At the end, what is left is summed up at once.
+    log.clear();
+    for (int i = 0; i < 5; ++i) {
+        openWith(server, foreign, received);
+    }
+    server.summarizeDrops(true);
+    ASSERT_EQ(log.summaries().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.summaries().at(0).startsWith(QStringLiteral("6 datagrams dropped (decryption)")))
+        << log.summaries().at(0).toStdString();
+    EXPECT_EQ(server.dropped(Drop::Decryption), 706u);
+}
+
+TEST_F(SealedLinkTest, EightKiBIsTheLongestEnvelopeSentOrOpened)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    client.setOwnName(QStringLiteral("PC01"));
+    synchronize(client, server);
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+
+    // Envelopes of exactly 8,192 and 8,193 bytes, both ways.
+    const auto request = [](int size) -> QByteArray {
+        QByteArray bytes = bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("上机记录")));
+        return bytes + QByteArray(size - bytes.size(), 'x');
+    };
+    const auto command = [](int size) -> QByteArray {
+        QByteArray bytes = serverCommand();
+        return bytes + QByteArray(size - bytes.size(), 'y');
+    };
+    for (const int size : {Envelope::MaxBytes, Envelope::MaxBytes + 1}) {
+        SCOPED_TRACE(size);
+        const bool fits = size <= Envelope::MaxBytes;
+        // Sending: refused by every sealer.
+        EXPECT_EQ(client.seal(request(size)).isEmpty(), !fits);
+        EXPECT_EQ(server.seal(command(size)).isEmpty(), !fits);
+        EXPECT_EQ(Seal::seal(serverKeys, command(size), now, true).isEmpty(), !fits);
+        EXPECT_EQ(Seal::seal(clientKeys, request(size), now, false).isEmpty(), !fits);
+
+        // Receiving what another program sealed all the same: dropped for
+        // its length, signed (the longest datagram plus one byte: exactly
+        // what the receive buffer holds) or not.
+        SealedLink::Received received;
+        const QByteArray fromClient = handBuilt(clientKeys, request(size), now, false);
+        EXPECT_EQ(openWith(server, fromClient, received), fits ? Opened::Deliver : Opened::Dropped);
+        EXPECT_EQ(received.drop, fits ? Drop::Count : Drop::Format);
+        const QByteArray fromServer = handBuilt(serverKeys, command(size), now, true);
+        EXPECT_EQ(fromServer.size(), size + Seal::overhead(true));
+        EXPECT_EQ(openWith(client, fromServer, received), fits ? Opened::Deliver : Opened::Dropped);
+        EXPECT_EQ(received.drop, fits ? Drop::Count : Drop::Format);
+    }
+    EXPECT_EQ(Envelope::MaxBytes + Seal::overhead(true), IPX::MaxDatagram);
+    EXPECT_EQ(IPX::ReceiveBufferSize, IPX::MaxDatagram + 1);
 }
