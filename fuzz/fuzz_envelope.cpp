@@ -66,7 +66,7 @@ struct Shared
     FakeDialogs dialogs;
     FakeHostName hostName{QStringLiteral("SERVER")};
     RoomKeys keys = RoomKeys::generate();
-    RoomKeys::Loaded loaded(keys);
+    RoomKeys::Loaded loaded{keys};
     QTemporaryDir dataFolder;
     // A UDP port bound without address reuse: Server cannot bind it too.
     int portHolder = -1;

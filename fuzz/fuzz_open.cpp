@@ -31,6 +31,7 @@
 // a time answer sets exactly the time it carries.
 
 #include "common/Clock.h"
+#include "common/net/Envelope.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/Seal.h"
 #include "common/net/SealedLink.h"
@@ -267,11 +268,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const quint16 position = in.u16();
     const quint8 argument = in.byte();
     const qint64 stampMs = ownStamp ? static_cast<qint64>(in.u64()) : f.nowMs() + offset * qint64(10);
-    const QByteArray rest = in.rest();
+    // Nothing longer than 8 KiB is sealed; a time answer's head takes 55 bytes of it.
+    const QByteArray rest = in.rest().left(Envelope::MaxBytes);
 
     if (timeAnswer) {
-        answerTime(f.client, rest, stampMs, damageKind, position, argument);
-        answerTime(f.listener, rest, stampMs, damageKind, position, argument);
+        const QByteArray time = rest.left(Envelope::MaxBytes - 64);
+        answerTime(f.client, time, stampMs, damageKind, position, argument);
+        answerTime(f.listener, time, stampMs, damageKind, position, argument);
         // Back to the true time for the inputs that follow.
         synchronize(f.client);
         synchronize(f.listener);
