@@ -180,11 +180,8 @@ int main(int argc, char** argv)
         return 1;
     }
     MemberCard cards(&database, settings, clock);
-    ClientRequests requests({computers, settings, cards, clock, folder.path(),
-                             [&](const QString& pc, const QStringList& lines) { server.sendCommand(pc, lines); }, [] {},
-                             [] {
-                                 return QStringList();
-                             }});
+    const QStringList payOff;
+    ClientRequests requests({computers, settings, cards, clock, folder.path(), counter.core(), payOff});
     GuiThreadLogOns guiThreadLogOns(cards, computers, server);
     server.setRequestHandler(onGuiThread ? static_cast<ClientRequestHandler*>(&guiThreadLogOns) : &requests);
 

@@ -343,7 +343,7 @@ struct ServerRig
             computers.add(name);
         }
         const RoomKeys::Loaded keys(room().serverKeys);
-        server = std::make_unique<ServerMain>(ServerMain::Services{clock, dialogs, sound, hostName}, computers, keys,
+        server = std::make_unique<ServerMain>(ServerMain::Services{clock, sound, hostName}, computers, keys,
                                               dataFolder.path());
         ServerSettings settings;
         settings.localPort = port;

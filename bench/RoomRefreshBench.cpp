@@ -17,6 +17,8 @@
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/TfrmComputerManager.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeLauncher.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -162,6 +164,8 @@ int main(int argc, char** argv)
     runFor(500);
     out() << "room up: " << server.PeerList().size() << " peers, " << computers.count() << " rows" << Qt::endl;
 
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
     std::unique_ptr<TfrmComputerManager> window;
     PaintCounter paintCounter;
     int modelUpdates = 0;
@@ -256,7 +260,7 @@ int main(int argc, char** argv)
     const quint64 droppedBefore = server.link().droppedTotal();
     const double bare = runRounds(QStringLiteral("network only"));
 
-    window = std::make_unique<TfrmComputerManager>(computers);
+    window = std::make_unique<TfrmComputerManager>(counter.core(), TfrmComputerManager::Services{dialogs, launcher});
     window->setViewOptions({view, true, 1, 1, 1, false});
     window->resize(1280, 800);
     window->show();

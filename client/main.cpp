@@ -13,7 +13,6 @@
 // 2 when the command line is wrong.
 #include "client/ClientCore.h"
 #include "client/ClientMessenger.h"
-#include "client/ConsoleDialogs.h"
 #include "client/DriverCodes.h"
 #include "client/ui/TbutForm.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
@@ -23,6 +22,8 @@
 #include "common/DataFolder.h"
 #include "common/Registry.h"
 #include "common/TerminationSignals.h"
+#include "common/dialogs/ConsoleDialogs.h"
+#include "common/dialogs/Display.h"
 #include "common/dialogs/QtDialogs.h"
 #include "common/platform/DeviceChannel.h"
 #include "common/platform/LinuxAutostart.h"
@@ -58,19 +59,6 @@ QTextStream& out()
     return stream;
 }
 
-bool hasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// Platforms on which no one sees a window.
-bool nobodyWatches()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal");
-}
-
 // Parks the mouse at the right edge of the screen ("/InitEnv" alone).
 int parkMouse()
 {
@@ -88,7 +76,7 @@ int main(int argc, char** argv)
     const QString nameOverride = CommandLine::takeOption(argc, argv, "--name");
     const bool console =
         CommandLine::asksForHelp(argc, argv) || CommandLine::hasOption(argc, argv, {"--version", "-v"});
-    if (!console && !hasDisplay()) {
+    if (!console && !Display::available()) {
         QTextStream(stderr) << QStringLiteral("没有图形界面可用：客户端需要在桌面上运行。") << Qt::endl;
         return CommandLine::Failure;
     }
@@ -132,7 +120,7 @@ int main(int argc, char** argv)
     DeviceChannel devices;
     QtDialogs boxes;
     ConsoleDialogs consoleMessages;
-    Dialogs& dialogs = nobodyWatches() ? static_cast<Dialogs&>(consoleMessages) : boxes;
+    Dialogs& dialogs = !Display::watched() ? static_cast<Dialogs&>(consoleMessages) : boxes;
 
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("client"), parser.value(dataDir));
     if (!folder.ok()) {

@@ -99,7 +99,7 @@ struct Room
     ClientMessenger client;
 
     explicit Room(Shared& shared)
-        : server(ServerMain::Services{shared.clock, shared.dialogs, sound, shared.hostName}, computers, shared.loaded,
+        : server(ServerMain::Services{shared.clock, sound, shared.hostName}, computers, shared.loaded,
                  shared.dataFolder.path())
         , client(
               shared.keys, shared.clock, [] { return QStringLiteral("PC01"); }, [&shared] { return shared.locked; })

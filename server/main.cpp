@@ -2,6 +2,11 @@
 //
 //   brenvik-server [--data-dir DIR] [--name NAME] [--console-commands]
 //   brenvik-server [--data-dir DIR] --export-enrolment FILE
+//   brenvik-server --help | --version
+//
+// Exit codes: 0 done, 1 Server could not start or run (another Server holds
+// the data folder, the log-on was not confirmed, no display), 2 a wrong
+// command line.
 //
 // Besides its windows it writes a line on standard output for what happens
 // on the network ("ready NAME port P", "peer+ NAME", "peer- NAME",
@@ -9,14 +14,18 @@
 // "stopped"), for the operator's log and for tests that drive the program
 // from outside. With --console-commands it also takes commands for the PCs
 // from standard input, one a line: "lock NAME", "unlock NAME",
-// "session NAME game|net|nolim", "end NAME".
+// "session NAME game|net|nolim" (a billed cash session at the rate of its
+// type), "end NAME" (the session ends unbilled and the PC locks).
 #include "common/Clock.h"
 #include "common/CommandLine.h"
 #include "common/DataFolder.h"
 #include "common/ShellServices.h"
 #include "common/TerminationSignals.h"
 #include "common/db/qt/QtDataSourceErrorReporter.h"
+#include "common/dialogs/ConsoleDialogs.h"
+#include "common/dialogs/Display.h"
 #include "common/dialogs/QtDialogs.h"
+#include "common/net/Protocol.h"
 #include "common/net/RoomKeys.h"
 #include "common/platform/LinuxAutostart.h"
 #include "common/platform/LinuxHostName.h"
@@ -24,12 +33,13 @@
 #include "common/platform/LinuxSessionProgram.h"
 #include "common/platform/LinuxSoundPlayer.h"
 #include "common/platform/ProcessCommandRunner.h"
+#include "server/app/ServerApp.h"
+#include "server/core/ServerCore.h"
 #include "server/room/ClientRequestHandler.h"
+#include "server/room/ClientRequests.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
-#include "server/ui/ServerShell.h"
 #include "server/ui/TfrmComputerManager.h"
-#include "server/ui/TfrmServerMain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,9 +81,8 @@ void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
                      [](const QString& peer) { out() << "peer+ " << peer << Qt::endl; });
     QObject::connect(&server, &ServerMain::peerRemoved, context,
                      [](const QString& peer) { out() << "peer- " << peer << Qt::endl; });
-    QObject::connect(&server, &ServerMain::inboxMessage, context, [](const QString& entry) {
-        out() << "message " << QString(entry).replace(u'\n', u' ') << Qt::endl;
-    });
+    QObject::connect(&server, &ServerMain::inboxMessage, context,
+                     [](const QString& entry) { out() << "message " << Protocol::oneLine(entry) << Qt::endl; });
     // One line for a burst of changes (a whole room answering a poll).
     auto* summary = new QTimer(context);
     summary->setSingleShot(true);
@@ -84,14 +93,8 @@ void traceNetwork(ServerMain& server, ComputerList& computers, QObject* context)
         }
     });
     QObject::connect(summary, &QTimer::timeout, context, [&computers] {
-        int locked = 0;
-        int unreachable = 0;
-        for (int i = 0; i < computers.count(); ++i) {
-            locked += computers.at(i).state == ComputerState::Locked ? 1 : 0;
-            unreachable += computers.at(i).state == ComputerState::Unreachable ? 1 : 0;
-        }
-        out() << "computers " << computers.count() << " locked " << locked << " unreachable " << unreachable
-              << Qt::endl;
+        out() << "computers " << computers.count() << " locked " << computers.count(ComputerState::Locked)
+              << " unreachable " << computers.count(ComputerState::Unreachable) << Qt::endl;
     });
 }
 
@@ -122,7 +125,8 @@ public:
     void memberLogOnRequested(const QString& computer, const QString& mode, const QString& card,
                               const QString& password) override
     {
-        out() << "request " << computer << " up " << mode << ' ' << card << Qt::endl;
+        out() << "request " << computer << " up " << Protocol::oneLine(mode) << ' ' << Protocol::oneLine(card)
+              << Qt::endl;
         m_handler.memberLogOnRequested(computer, mode, card, password);
     }
     void cardPasswordChangeRequested(const QString& computer, const QString& oldPassword,
@@ -136,12 +140,13 @@ private:
     ClientRequestHandler& m_handler;
 };
 
-// Commands for the PCs typed on standard input.
-void takeConsoleCommands(ServerMain& server, QObject* context)
+// Commands for the PCs typed on standard input. A session started here is a
+// billed cash session, as one from the start dialog; "end" ends it unbilled.
+void takeConsoleCommands(ServerCore& core, QObject* context)
 {
     auto* notifier = new QSocketNotifier(0, QSocketNotifier::Read, context);
     auto buffer = std::make_shared<QByteArray>();
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [&server, notifier, buffer] {
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&core, notifier, buffer] {
         char chunk[4096];
         const ssize_t got = ::read(0, chunk, sizeof chunk);
         if (got <= 0) {
@@ -158,18 +163,33 @@ void takeConsoleCommands(ServerMain& server, QObject* context)
             }
             const QString& verb = words.at(0);
             const QString& pc = words.at(1);
+            if (core.computers().find(pc) == nullptr) {
+                out() << "not sent " << verb << ' ' << pc << ": it has not announced itself" << Qt::endl;
+                continue;
+            }
+            Result<> done = Result<>::success();
             if (verb == QStringLiteral("lock")) {
-                server.sendCommand(pc, {QStringLiteral("命令：将计算机锁定!!")});
+                core.SendToComputer(pc, Protocol::commandLines(Protocol::Command::Lock));
             } else if (verb == QStringLiteral("unlock")) {
-                server.sendCommand(pc, {QStringLiteral("命令：将计算机解除锁定!!")});
+                core.SendToComputer(pc, Protocol::commandLines(Protocol::Command::Unlock));
             } else if (verb == QStringLiteral("session") && words.size() == 3) {
-                server.sendCommand(pc, {QStringLiteral("命令：上机了"), words.at(2)});
+                const std::optional<Protocol::SessionMode> mode = Protocol::parseMode(words.at(2));
+                const QString type =
+                    mode == Protocol::SessionMode::Game  ? Protocol::sessionTypeText(Protocol::SessionType::Game)
+                    : mode == Protocol::SessionMode::Net ? Protocol::sessionTypeText(Protocol::SessionType::Net)
+                    : mode                               ? Protocol::sessionTypeText(Protocol::SessionType::NoLimit)
+                                                         : QString();
+                done = core.startCashSession(pc, type);
             } else if (verb == QStringLiteral("end")) {
-                server.sendCommand(pc, {QStringLiteral("命令：立刻下机")});
+                done = core.endSession(pc);
             } else {
                 continue;
             }
-            out() << "sent " << verb << ' ' << pc << Qt::endl;
+            if (done) {
+                out() << "sent " << verb << ' ' << pc << Qt::endl;
+            } else {
+                out() << "not sent " << verb << ' ' << pc << ": " << done.error() << Qt::endl;
+            }
         }
     });
 }
@@ -178,29 +198,30 @@ int exportEnrolment(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
     QCommandLineParser parser;
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
     const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
                                           QStringLiteral("Write the enrolment file for the clients and end."),
                                           QStringLiteral("FILE"));
     parser.addOptions({dataDir, exportOption});
-    parser.process(app);
+    CommandLine::process(parser, QCoreApplication::arguments());
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
     if (!folder.ok()) {
         QTextStream(stderr) << folder.error() << Qt::endl;
-        return 1;
+        return CommandLine::Failure;
     }
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder.value());
     if (!keys) {
         QTextStream(stderr) << keys.error() << Qt::endl;
-        return 1;
+        return CommandLine::Failure;
     }
     if (const QString error = keys->saveEnrolment(parser.value(exportOption)); !error.isEmpty()) {
         QTextStream(stderr) << error << Qt::endl;
-        return 1;
+        return CommandLine::Failure;
     }
     out() << "enrolment written to " << parser.value(exportOption) << Qt::endl;
-    return 0;
+    return CommandLine::Success;
 }
 
 } // namespace
@@ -210,14 +231,19 @@ int main(int argc, char** argv)
     if (wantsEnrolmentOnly(argc, argv)) {
         return exportEnrolment(argc, argv);
     }
+    // Qt's X11 platform would take "--name" for itself.
+    const QString nameOverride = CommandLine::takeOption(argc, argv, "--name");
+    if (!CommandLine::asksForHelp(argc, argv) && !CommandLine::hasOption(argc, argv, {"--version", "-v"}) &&
+        !Display::available()) {
+        QTextStream(stderr) << QStringLiteral("没有图形界面可用：服务端需要在桌面上运行。") << Qt::endl;
+        return CommandLine::Failure;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brenvik网管软件服务器端"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Brenvik网管软件服务器端"));
-    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral("Brenvik网管软件服务器端：计算机列表、计费、会员和远程控制。"));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."),
                                   QStringLiteral("NAME"));
@@ -227,14 +253,18 @@ int main(int argc, char** argv)
     const QCommandLineOption consoleCommands(QStringLiteral("console-commands"),
                                              QStringLiteral("Take commands for the PCs from standard input."));
     parser.addOptions({dataDir, name, exportOption, consoleCommands});
-    parser.process(app);
+    CommandLine::process(parser, QCoreApplication::arguments());
 
-    QtDialogs dialogs;
+    // Nobody would see a box on a screen nobody watches: its text goes to
+    // standard error, and a question gets the answer of a closed box.
+    QtDialogs boxes;
+    ConsoleDialogs consoleMessages;
+    Dialogs& dialogs = Display::watched() ? static_cast<Dialogs&>(boxes) : consoleMessages;
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
     if (!folder.ok()) {
         dialogs.message(folder.error(), QStringLiteral("Brenvik网管软件服务端"), Dialogs::Icon::Error,
                         Dialogs::Buttons::Ok);
-        return 1;
+        return CommandLine::Failure;
     }
 
     SystemClock clock;
@@ -246,42 +276,43 @@ int main(int argc, char** argv)
     LinuxSessionProgram sessionProgram;
     QtDataSourceErrorReporter dataSourceErrors;
     const QString programDir = QCoreApplication::applicationDirPath();
-    auto shellOwner = std::make_unique<ServerShell>(
-        ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataSourceErrors,
-                              firstIPv4Address},
-        ServerShell::Options{folder.value(), QCoreApplication::applicationFilePath(),
-                             QDir(programDir).filePath(QStringLiteral("bakmora")), parser.value(name)});
-    ServerShell& shell = *shellOwner;
+    auto appOwner =
+        std::make_unique<ServerApp>(ServerApp::Platform{clock, dialogs, sound, hostName, launcher, autostart,
+                                                        sessionProgram, dataSourceErrors, firstIPv4Address},
+                                    ServerApp::Options{folder.value(), QCoreApplication::applicationFilePath(),
+                                                       QDir(programDir).filePath(QStringLiteral("bakmora")),
+                                                       nameOverride, true, true, nullptr, Display::watched()});
+    ServerApp& server = *appOwner;
 
-    switch (shell.start()) {
-    case ServerShell::Start::AlreadyRunning:
-        return 1;
-    case ServerShell::Start::LogOnFailed:
-        return 0;
-    case ServerShell::Start::Running:
+    switch (server.start()) {
+    case ServerApp::Start::AlreadyRunning:
+    case ServerApp::Start::LogOnFailed:
+        return CommandLine::Failure;
+    case ServerApp::Start::Running:
         break;
     }
-    ServerMain& network = shell.mainBar().network();
-    traceNetwork(network, shell.computers(), &shell);
-    TracedRequests tracedRequests(shell.clientRequests());
+    ServerCore& core = server.core();
+    ServerMain& network = core.network();
+    traceNetwork(network, core.computers(), &server);
+    TracedRequests tracedRequests(core.clientRequests());
     network.setRequestHandler(&tracedRequests);
     if (parser.isSet(consoleCommands)) {
-        takeConsoleCommands(network, &shell);
+        takeConsoleCommands(core, &server);
     }
 
     TerminationSignals stopSignals;
-    QObject::connect(&stopSignals, &TerminationSignals::received, &app, [&shell] {
-        shell.endNow();
+    QObject::connect(&stopSignals, &TerminationSignals::received, &app, [&server] {
+        server.endNow();
         // Not quit(): that asks the windows first, and a locked screen refuses.
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(CommandLine::Success);
     });
 
     if (network.IPX1().isOpen()) {
         out() << "ready " << network.ComputerName() << " port " << network.IPX1().localSocketNumber() << Qt::endl;
     }
     const int result = QCoreApplication::exec();
-    // The main bar withdraws from the network as it goes.
-    shellOwner.reset();
+    // The core withdraws from the network as it goes.
+    appOwner.reset();
     out() << "stopped" << Qt::endl;
     return result;
 }

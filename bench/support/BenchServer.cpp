@@ -12,27 +12,29 @@ QString BenchServer::start()
     if (!m_folder.isValid()) {
         return QStringLiteral("cannot create a temporary folder");
     }
-    const RoomKeys serverKeys = RoomKeys::generate();
-    if (const QString error = serverKeys.saveServerKeys(m_folder.filePath(RoomKeys::fileName())); !error.isEmpty()) {
+    m_core =
+        std::make_unique<ServerCore>(ServerCore::Platform{m_clock, m_sound, m_hostName, m_launcher, m_dataErrors, {}},
+                                     ServerCore::Options{m_folder.path(), {}, name()});
+    QString problem;
+    QObject::connect(m_core.get(), &ServerCore::problem,
+                     [&problem](const QString&, const QString& text, bool) { problem += text + u' '; });
+    m_core->loadSettings();
+    const RoomKeys::Loaded keys = RoomKeys::load(m_folder.filePath(RoomKeys::fileName()));
+    if (!keys) {
+        return keys.error();
+    }
+    if (const QString error = keys->saveEnrolment(enrolment()); !error.isEmpty()) {
         return error;
     }
-    if (const QString error = serverKeys.saveEnrolment(enrolment()); !error.isEmpty()) {
-        return error;
-    }
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(m_folder.path());
-
     m_port = freePort();
-    m_server = std::make_unique<ServerMain>(ServerMain::Services{m_clock, m_dialogs, m_sound, m_hostName}, m_computers,
-                                            keys, m_folder.path());
-    ServerSettings settings;
+    ServerSettings& settings = m_core->settings();
     settings.localPort = m_port;
     settings.remotePort = m_port;
     settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
-    m_server->setSettings(settings);
-    m_server->setComputerNameOverride(name());
-    m_server->Announce();
-    if (!m_server->IPX1().isOpen()) {
-        return QStringLiteral("Server's socket did not open: ") + m_dialogs.shownTexts().join(QStringLiteral("; "));
+    m_core->applySettings();
+    m_core->network().Announce();
+    if (!m_core->network().IPX1().isOpen()) {
+        return QStringLiteral("Server's socket did not open: ") + problem;
     }
     return {};
 }

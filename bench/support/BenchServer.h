@@ -1,14 +1,16 @@
-// Server's network side for the room benchmarks: new keys in a temporary
-// data folder, the enrolment the simulated room imports, and ServerMain
-// announced on a free port, sending to the loopback broadcast address.
+// Server's core for the room benchmarks: new keys in a temporary data folder,
+// the enrolment the simulated room imports, and the network announced on a
+// free port, sending to the loopback broadcast address.
 #pragma once
 
 #include "common/Clock.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeSoundPlayer.h"
+#include "server/core/ServerCore.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -25,19 +27,20 @@ public:
     // Empty when Server is on the network, else what went wrong.
     QString start();
 
-    ServerMain& server() { return *m_server; }
-    ComputerList& computers() { return m_computers; }
+    ServerCore& core() { return *m_core; }
+    ServerMain& server() { return m_core->network(); }
+    ComputerList& computers() { return m_core->computers(); }
     quint16 port() const { return m_port; }
     QString enrolment() const { return m_folder.filePath(QStringLiteral("enrolment.key")); }
 
 private:
     QTemporaryDir m_folder;
     SystemClock m_clock;
-    FakeDialogs m_dialogs;
     FakeSoundPlayer m_sound;
     FakeHostName m_hostName{name()};
-    ComputerList m_computers;
-    std::unique_ptr<ServerMain> m_server;
+    FakeLauncher m_launcher;
+    FakeDataSourceErrorReporter m_dataErrors;
+    std::unique_ptr<ServerCore> m_core;
     quint16 m_port = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "server/charges/AttachBill.h"
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
+#include "server/room/RoomServices.h"
 #include "server/room/SessionStart.h"
 #include "server/settings/ServerSettings.h"
 
@@ -48,15 +49,12 @@ void ClientRequests::cardPasswordChangeRequested(const QString& computer, const 
 
 void ClientRequests::sendError(const QString& computer, const QString& text) const
 {
-    if (m_context.sender) {
-        m_context.sender(computer, Protocol::notice(text));
-    }
+    m_context.room.SendToComputer(computer, Protocol::notice(text));
 }
 
 Result<Money> ClientRequests::timeFee(const ComputerEntry& row, const QDateTime& now) const
 {
-    const QStringList payOff = m_context.payOffComputers ? m_context.payOffComputers() : QStringList();
-    return TimeFee(row.billed(), FeeInputs::from(m_context.settings), payOff, now);
+    return TimeFee(row.billed(), FeeInputs::from(m_context.settings), m_context.payOffComputers, now);
 }
 
 QString ClientRequests::feeUnknownText()
@@ -69,13 +67,9 @@ bool ClientRequests::refuseCardInUse(const QString& computer, const QString& car
     if (!m_context.settings.oneCardOnce) {
         return false;
     }
-    const ComputerList& computers = m_context.computers;
-    for (int i = 0; i < computers.count(); ++i) {
-        const ComputerEntry& row = computers.at(i);
-        if (!row.cardId.isEmpty() && row.cardId.compare(card, Qt::CaseInsensitive) == 0) {
-            sendError(computer, cardInUseText(row.name));
-            return true;
-        }
+    if (const ComputerEntry* inUse = m_context.computers.findByCard(card)) {
+        sendError(computer, cardInUseText(inUse->name));
+        return true;
     }
     return false;
 }
@@ -152,12 +146,10 @@ void ClientRequests::startMemberSession(const QString& computer, const QString& 
     computers.touch();
     computers.endUpdate();
 
-    if (m_context.sender) {
-        m_context.sender(computer, Protocol::startSession(Protocol::modeFor(type)));
-    }
-    if (m_context.saveStates) {
-        m_context.saveStates();
-    }
+    // Saved before the PC hears of it: a Server that stops a moment later
+    // still knows the session the PC runs.
+    m_context.room.SaveComputerStates();
+    m_context.room.SendToComputer(computer, Protocol::startSession(Protocol::modeFor(type)));
     // Whatever was on the computer's bill belonged to the one before.
     if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, computer); !removed) {
         qCWarning(lcRequests) << "the bill of" << computer << "could not be deleted:" << removed.error;
@@ -215,9 +207,7 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
     m_context.computers.endUpdate();
     // The new start and prices must survive a restart, or the game time
     // already on the bill would be charged twice.
-    if (m_context.saveStates) {
-        m_context.saveStates();
-    }
+    m_context.room.SaveComputerStates();
     sendError(computer, changedToInternetText());
 }
 
@@ -278,9 +268,7 @@ void ClientRequests::billRequested(const QString& computer)
         sendError(computer, feeUnknownText());
         return;
     }
-    if (m_context.sender) {
-        m_context.sender(computer, Protocol::commandLines(Protocol::Command::Notice, *lines));
-    }
+    m_context.room.SendToComputer(computer, Protocol::commandLines(Protocol::Command::Notice, *lines));
 }
 
 } // namespace brenvik

@@ -3,13 +3,12 @@
 // ("cton") and a client asking for its bill so far ("??"). The main bar's
 // network side matches the requests and hands them here (ClientRequestHandler).
 //
-//   ClientRequests requests({computers, settings, cards, clock, dataFolder,
-//                            sender, saveStates, payOffComputers});
+//   ClientRequests requests({computers, settings, cards, clock, dataFolder, room, payOffComputers});
 //   network.setRequestHandler(&requests);
 //
-// sender(computer, lines) sends a command body to one computer (ServerMain's
-// sendCommand, which puts "VarNet" in front); an error reply is the lines
-// "error" and the text. saveStates() writes the computer state file.
+// room (RoomServices, Server's core) sends the answers and keeps the state
+// file; an error reply is the lines "error" and the text. A change of a
+// session is saved before its computer is told.
 //
 // A member's log-on is answered later: the card is read at once, its password
 // verified on a worker thread (MemberCard::checkMemberCardLater), and only
@@ -41,14 +40,13 @@ namespace brenvik {
 class Clock;
 class ComputerList;
 class MemberCard;
+class RoomServices;
 struct ComputerEntry;
 struct ServerSettings;
 
 class ClientRequests final : public ClientRequestHandler
 {
 public:
-    using Sender = std::function<void(const QString& computer, const QStringList& lines)>;
-
     struct Context
     {
         ComputerList& computers;
@@ -56,9 +54,8 @@ public:
         MemberCard& cards;
         const Clock& clock;
         QString dataFolder; // the ".att" bills
-        Sender sender;
-        std::function<void()> saveStates;
-        std::function<QStringList()> payOffComputers; // PayOffCom.lst, for the fee
+        RoomServices& room;
+        const QStringList& payOffComputers; // PayOffCom.lst, for the fee
     };
 
     // Minutes a game session may run before a change to the internet rate

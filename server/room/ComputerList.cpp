@@ -34,6 +34,39 @@ int ComputerList::indexOf(const QString& name) const
     return -1;
 }
 
+std::vector<const ComputerEntry*> ComputerList::sessions() const
+{
+    std::vector<const ComputerEntry*> rows;
+    for (const auto& row : m_rows) {
+        if (row->inSession()) {
+            rows.push_back(row.get());
+        }
+    }
+    return rows;
+}
+
+int ComputerList::sessionCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const auto& row) { return row->inSession(); }));
+}
+
+int ComputerList::count(ComputerState state) const
+{
+    return static_cast<int>(
+        std::count_if(m_rows.cbegin(), m_rows.cend(), [state](const auto& row) { return row->state == state; }));
+}
+
+const ComputerEntry* ComputerList::findByCard(const QString& cardId) const
+{
+    for (const auto& row : m_rows) {
+        if (!row->cardId.isEmpty() && row->cardId.compare(cardId, Qt::CaseInsensitive) == 0) {
+            return row.get();
+        }
+    }
+    return nullptr;
+}
+
 ComputerEntry& ComputerList::add(const QString& name)
 {
     if (ComputerEntry* existing = find(name)) {
@@ -64,6 +97,16 @@ void ComputerList::removeAt(int index)
     m_rows.erase(at);
     ++m_layoutVersion;
     noteChange();
+}
+
+bool ComputerList::remove(const QString& name)
+{
+    const int index = indexOf(name);
+    if (index < 0) {
+        return false;
+    }
+    removeAt(index);
+    return true;
 }
 
 void ComputerList::clear()

@@ -31,12 +31,22 @@ public:
     const ComputerEntry* find(const QString& name) const;
     // The position of a computer's row, or -1.
     int indexOf(const QString& name) const;
+    // The rows with a session, in list order, and how many there are.
+    std::vector<const ComputerEntry*> sessions() const;
+    int sessionCount() const;
+    // How many rows are in this state.
+    int count(ComputerState state) const;
+    // The first row whose card is this one (compared without regard to
+    // case), or null; rows without a card never match.
+    const ComputerEntry* findByCard(const QString& cardId) const;
     // A new row in state Normal with every session field empty; the existing
     // row when there is one already.
     ComputerEntry& add(const QString& name);
     void setState(ComputerEntry& entry, ComputerState state);
     // Removes the row at index (rows after it move up).
     void removeAt(int index);
+    // Removes a computer's row; false when there is none.
+    bool remove(const QString& name);
     // Removes every row.
     void clear();
     // Call after changing a row's fields directly.

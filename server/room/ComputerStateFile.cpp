@@ -1,6 +1,8 @@
 #include "server/room/ComputerStateFile.h"
 
 #include "common/AnsiText.h"
+#include "common/DateTime.h"
+#include "common/net/Protocol.h"
 #include "server/room/ComputerList.h"
 
 #include <QDir>
@@ -30,45 +32,95 @@ QStringList readLines(QFile& file)
     return lines;
 }
 
-void fillRows(ComputerList& computers, const QStringList& lines, int recordLines)
+// Whether the lines from `first` can be a record: a name, the two empty
+// lines where the used time and the fee were never written, and a session
+// that is whole (a start time of day with a stamp that is a day count and a
+// known type) or absent (every session field empty). A record cut short by the end of the file is
+// judged by the lines it has, where a record is due (aligned).
+bool readableRecord(const QStringList& lines, qsizetype first, int recordLines, bool aligned)
 {
-    computers.beginUpdate();
-    for (qsizetype first = 0; first < lines.size(); first += recordLines) {
-        const auto field = [&](int index) {
-            return first + index < lines.size() ? lines.at(first + index) : QString();
-        };
-        ComputerEntry& row = computers.add(field(0));
-        row.startTime = field(1);
-        row.setRateSpec(field(2));
-        row.setDeposit(field(3));
-        row.setLimitMinutes(field(4));
-        row.cardId = field(5);
-        row.sessionType = field(6);
-        row.setStartStamp(field(7));
-        row.usedTime.clear();
-        row.feeText.clear();
-        row.memo = recordLines == RecordLines ? field(10) : QString();
-        computers.setState(row, ComputerState::Unreachable);
+    const auto field = [&](int index) {
+        return first + index < lines.size() ? lines.at(first + index) : QString();
+    };
+    if (field(0).trimmed().isEmpty()) {
+        return false;
     }
-    if (computers.count() > 0 && computers.at(computers.count() - 1).name.isEmpty()) {
-        computers.removeAt(computers.count() - 1);
+    const QString startTime = field(1);
+    const QString type = field(6);
+    const QString stamp = field(7);
+    if ((!stamp.isEmpty() && !DateTime::parseDayCount(stamp)) ||
+        (!type.isEmpty() && !Protocol::parseSessionType(type))) {
+        return false;
+    }
+    if (first + recordLines > lines.size()) {
+        return aligned;
+    }
+    if (recordLines == RecordLines && (!field(8).isEmpty() || !field(9).isEmpty())) {
+        return false;
+    }
+    if (startTime.isEmpty()) {
+        // An idle computer: every session field empty.
+        for (int index = 1; index <= 7; ++index) {
+            if (!field(index).isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // A running session: a start of day (with its time), a stamp and a type.
+    return startTime.contains(u':') && !stamp.isEmpty() && !type.isEmpty();
+}
+
+void addRow(ComputerList& computers, const QStringList& lines, qsizetype first, int recordLines)
+{
+    const auto field = [&](int index) {
+        return first + index < lines.size() ? lines.at(first + index) : QString();
+    };
+    ComputerEntry& row = computers.add(field(0));
+    row.startTime = field(1);
+    row.setRateSpec(field(2));
+    row.setDeposit(field(3));
+    row.setLimitMinutes(field(4));
+    row.cardId = field(5);
+    row.sessionType = field(6);
+    row.setStartStamp(field(7));
+    row.usedTime.clear();
+    row.feeText.clear();
+    row.memo = recordLines == RecordLines ? field(10) : QString();
+    computers.setState(row, ComputerState::Unreachable);
+}
+
+// Fills the list from the records; a line that belongs to no readable
+// record is passed over (and counted unless it is blank), so that one
+// damaged record never shifts the records after it.
+int fillRows(ComputerList& computers, const QStringList& lines, int recordLines)
+{
+    int unreadable = 0;
+    qsizetype due = 0; // where the next record begins when nothing is damaged
+    computers.beginUpdate();
+    for (qsizetype first = 0; first < lines.size();) {
+        if (readableRecord(lines, first, recordLines, first == due)) {
+            addRow(computers, lines, first, recordLines);
+            first += recordLines;
+            due = first;
+        } else {
+            unreadable += lines.at(first).trimmed().isEmpty() ? 0 : 1;
+            ++first;
+        }
     }
     computers.touch();
     computers.endUpdate();
+    return unreadable;
 }
 
-bool readFile(const QString& path, ComputerList& computers, int recordLines, QString* error)
+Result<QStringList> readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) {
-            *error = QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString());
-        }
-        return false;
+        return Result<QStringList>::failure(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    computers.clear();
-    fillRows(computers, readLines(file), recordLines);
-    return true;
+    return readLines(file);
 }
 
 } // namespace
@@ -101,20 +153,53 @@ bool ComputerStateFile::save(const ComputerList& computers, const QString& dataF
     return true;
 }
 
-bool ComputerStateFile::load(ComputerList& computers, const QString& dataFolder, QString* error)
+Result<ComputerStateFile::Restored> ComputerStateFile::load(ComputerList& computers, const QString& dataFolder,
+                                                            const QDateTime& now)
 {
     const QDir folder(dataFolder);
-    if (QFile::exists(folder.filePath(legacyFileName()))) {
-        if (!readFile(folder.filePath(legacyFileName()), computers, LegacyRecordLines, error)) {
-            return false;
+    const bool legacy = QFile::exists(folder.filePath(legacyFileName()));
+    const QString path = folder.filePath(legacy ? legacyFileName() : fileName());
+    Restored restored;
+    if (!QFile::exists(path)) {
+        return restored;
+    }
+    const Result<QStringList> lines = readFile(path);
+    if (!lines) {
+        return Result<Restored>::failure(lines.error());
+    }
+    computers.clear();
+    restored.unreadableLines = fillRows(computers, *lines, legacy ? LegacyRecordLines : RecordLines);
+    restored.rows = computers.count();
+    if (restored.unreadableLines > 0) {
+        // The file as it was stays beside it: the next save rewrites
+        // CompStat.VSL from what could be read.
+        restored.damagedCopy = path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QFile::remove(restored.damagedCopy);
+        if (!QFile::copy(path, restored.damagedCopy)) {
+            return Result<Restored>::failure(
+                QStringLiteral("计算机状态文件“%1”已损坏，且无法保存它的副本。").arg(QDir::toNativeSeparators(path)));
         }
-        QFile::remove(folder.filePath(legacyFileName()));
-        return save(computers, dataFolder, error);
     }
-    if (QFile::exists(folder.filePath(fileName()))) {
-        return readFile(folder.filePath(fileName()), computers, RecordLines, error);
+    if (legacy) {
+        QString error;
+        if (!save(computers, dataFolder, &error)) {
+            return Result<Restored>::failure(error);
+        }
+        QFile::remove(path);
     }
-    return true;
+    return restored;
+}
+
+QString ComputerStateFile::Restored::report() const
+{
+    if (damagedCopy.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("计算机状态文件有 %1 行无法读取，已恢复 %2 台计算机的状态。损坏的文件已另存为“%3”，"
+                          "请核对正在计费的计算机。")
+        .arg(unreadableLines)
+        .arg(rows)
+        .arg(QDir::toNativeSeparators(damagedCopy));
 }
 
 void ComputerStateFile::removeLegacy(const QString& dataFolder)

@@ -6,6 +6,9 @@
 // records of 8 lines without the last three.
 #pragma once
 
+#include "common/Result.h"
+
+#include <QDateTime>
 #include <QString>
 
 namespace brenvik {
@@ -22,11 +25,27 @@ public:
     // old file as it is. False when the file could not be written.
     static bool save(const ComputerList& computers, const QString& dataFolder, QString* error = nullptr);
 
-    // Reads the legacy file when there is one (then deletes it and writes the
-    // new file at once), else the new file. Every row read is Unreachable; a
-    // record cut short gets empty fields; a last row without a name is
-    // dropped. Returns false with the error when a file could not be read.
-    static bool load(ComputerList& computers, const QString& dataFolder, QString* error = nullptr);
+    // What was read, and what could not be.
+    struct Restored
+    {
+        int rows = 0;            // rows read
+        int unreadableLines = 0; // lines that belonged to no readable record
+        QString damagedCopy;     // the copy of a damaged file; empty when none was needed
+        // For the operator: what was set aside and where the copy lies;
+        // empty when nothing was.
+        QString report() const;
+    };
+
+    // Reads the legacy file when there is one (then writes the new file at
+    // once and deletes it), else the new file. Every row read is Unreachable;
+    // a record cut short at the end gets empty fields; blank lines at the end
+    // are ignored. Each record is checked: lines that are no readable record
+    // (a name, the two empty lines, a stamp that is a day count, a known
+    // session type) are passed over one by one, so that the records after them are
+    // still found, and the damaged file is copied to
+    // "<file>.damaged-<yyyyMMdd-HHmmss>" before anything rewrites it. An
+    // error when a file cannot be read.
+    static Result<Restored> load(ComputerList& computers, const QString& dataFolder, const QDateTime& now);
 
     // Deletes the legacy file if it is there.
     static void removeLegacy(const QString& dataFolder);

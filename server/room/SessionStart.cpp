@@ -6,6 +6,7 @@
 #include "common/Money.h"
 #include "common/net/Protocol.h"
 #include "server/room/ComputerList.h"
+#include "server/room/RoomServices.h"
 #include "server/settings/RateTable.h"
 #include "server/settings/ServerSettings.h"
 
@@ -49,22 +50,20 @@ std::optional<qint64> SessionStart::limitMinutes(const QString& hours)
     return static_cast<qint64>(divideHalfEven(static_cast<Int128>(value->count()) * 60, Money::Scale));
 }
 
-SessionStart::SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, Sender sender,
-                           SaveStates saveStates)
+SessionStart::SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock,
+                           RoomServices& room)
     : m_computers(computers)
     , m_settings(settings)
     , m_clock(clock)
-    , m_sender(std::move(sender))
-    , m_saveStates(std::move(saveStates))
+    , m_room(room)
 {}
 
 const ComputerEntry* SessionStart::firstBusy(const QStringList& rows) const
 {
     const QSet<QString> names(rows.begin(), rows.end());
-    for (int i = 0; i < m_computers.count(); ++i) {
-        const ComputerEntry& row = m_computers.at(i);
-        if (row.inSession() && names.contains(row.name)) {
-            return &row;
+    for (const ComputerEntry* row : m_computers.sessions()) {
+        if (names.contains(row->name)) {
+            return row;
         }
     }
     return nullptr;
@@ -102,13 +101,11 @@ SessionStart::Outcome SessionStart::start(const QStringList& rows, const Session
     }
     m_computers.touch();
     m_computers.endUpdate();
+    m_room.SaveComputerStates();
     for (const ComputerEntry* row : targets) {
         tell(*row);
     }
     outcome.started = static_cast<int>(targets.size());
-    if (m_saveStates) {
-        m_saveStates();
-    }
     return outcome;
 }
 
@@ -120,18 +117,15 @@ bool SessionStart::change(const QString& row, const SessionFields& fields)
     }
     apply(*entry, fields);
     m_computers.touch();
+    m_room.SaveComputerStates();
     tell(*entry);
-    if (m_saveStates) {
-        m_saveStates();
-    }
     return true;
 }
 
-void SessionStart::resend(const ComputerEntry& row, const Sender& sender)
+void SessionStart::resend(const ComputerEntry& row, RoomServices& room)
 {
-    const std::optional<Protocol::SessionType> type = Protocol::parseSessionType(row.sessionType);
-    if (sender && type) {
-        sender(row.name, Protocol::startSession(Protocol::modeFor(*type)));
+    if (const std::optional<Protocol::SessionType> type = Protocol::parseSessionType(row.sessionType)) {
+        room.SendToComputer(row.name, Protocol::startSession(Protocol::modeFor(*type)));
     }
 }
 
@@ -157,7 +151,7 @@ void SessionStart::apply(ComputerEntry& row, const SessionFields& fields) const
 
 void SessionStart::tell(const ComputerEntry& row) const
 {
-    resend(row, m_sender);
+    resend(row, m_room);
 }
 
 } // namespace brenvik

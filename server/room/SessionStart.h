@@ -2,16 +2,17 @@
 // list, without any window: the start dialog (TfrmStart) collects what the
 // operator typed and hands it here.
 //
-//   SessionStart sessions(computers, settings, clock, sender, saveStates);
-//   sessions.start(rows, fields)     every named row gets the session; each
-//                                    computer is told "命令：上机了" + mode
+//   SessionStart sessions(computers, settings, clock, room);
+//   sessions.start(rows, fields)     every named row gets the session; the
+//                                    states are saved, then each computer is
+//                                    told "命令：上机了" + mode
 //   sessions.change(row, fields)     the running session gets new fields and
 //                                    prices; start time and stamp stay
-//   SessionStart::resend(row, sender)  tells the computer again ("重新开通")
+//   SessionStart::resend(row, room)  tells the computer again ("重新开通")
 //
-// sender(computer, lines) sends a command body to one computer (the main
-// bar's ServerMain::sendCommand, which puts "VarNet" in front); saveStates()
-// writes the computer state file after a start or a change.
+// room (RoomServices, Server's core) sends the commands and keeps the state
+// file. Every change is saved before the computer hears of it, so that a
+// Server that stops a moment later never loses a session its PC runs.
 //
 // Prices: the session captures the hourly prices of its type at the moment
 // it starts or changes, as rateSpec "start1,price1,start2,price2,start3,price3"
@@ -26,13 +27,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace brenvik {
 
 class Clock;
 class ComputerList;
+class RoomServices;
 struct RateTable;
 struct ServerSettings;
 
@@ -51,9 +52,6 @@ struct SessionFields
 class SessionStart
 {
 public:
-    using Sender = std::function<void(const QString& computer, const QStringList& lines)>;
-    using SaveStates = std::function<void()>;
-
     // The three session types the counter opens.
     static QString gameType() { return Protocol::sessionTypeText(Protocol::SessionType::Game); }
     static QString netType() { return Protocol::sessionTypeText(Protocol::SessionType::Net); }
@@ -69,8 +67,7 @@ public:
     // for a text that is not a number.
     static std::optional<qint64> limitMinutes(const QString& hours);
 
-    SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, Sender sender,
-                 SaveStates saveStates);
+    SessionStart(ComputerList& computers, const ServerSettings& settings, const Clock& clock, RoomServices& room);
 
     // The first of the named rows (in list order) that has a session, or null.
     const ComputerEntry* firstBusy(const QStringList& rows) const;
@@ -94,7 +91,7 @@ public:
     // Sends the row's session to its computer again; the row does not change.
     // A row whose type cannot be read is told nothing: its PC stays locked
     // rather than run without restriction.
-    static void resend(const ComputerEntry& row, const Sender& sender);
+    static void resend(const ComputerEntry& row, RoomServices& room);
     // The same by name; false when there is no such row with a session.
     bool resend(const QString& row) const;
 
@@ -105,8 +102,7 @@ private:
     ComputerList& m_computers;
     const ServerSettings& m_settings;
     const Clock& m_clock;
-    Sender m_sender;
-    SaveStates m_saveStates;
+    RoomServices& m_room;
 };
 
 } // namespace brenvik

@@ -3,7 +3,6 @@
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
-#include "common/dialogs/Dialogs.h"
 #include "common/net/Envelope.h"
 #include "common/net/Protocol.h"
 #include "common/platform/HostName.h"
@@ -77,8 +76,8 @@ void ServerMain::Announce()
             }
             m_ipx.Open();
         } catch (const ESocketError& error) {
-            m_services.dialogs.message(openFailedText() + error.message(), QStringLiteral("网络协议错误"),
-                                       Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+            qCWarning(lcServerNet).noquote() << "the network cannot be opened:" << error.message();
+            Q_EMIT networkError(openFailedText() + error.message());
             return;
         }
     }
@@ -96,8 +95,8 @@ void ServerMain::Withdraw()
     try {
         m_ipx.Close();
     } catch (const ESocketError& error) {
-        m_services.dialogs.message(closeFailedText() + error.message(), QStringLiteral("网络协议错误"),
-                                   Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        qCWarning(lcServerNet).noquote() << "the network cannot be closed:" << error.message();
+        Q_EMIT networkError(closeFailedText() + error.message());
     }
 }
 
@@ -303,7 +302,7 @@ void ServerMain::handleReply(const QString& sender, const QStringList& body)
         break;
     case Protocol::Reply::EndTask:
         Q_EMIT bringToFront();
-        m_services.dialogs.inform(data.join(u'\n'), QStringLiteral("Mimbo向您报告"), Dialogs::Icon::Information);
+        Q_EMIT taskEndReported(sender, data.join(u'\n'));
         break;
     case Protocol::Reply::Short:
     case Protocol::Reply::RollCall:
@@ -326,9 +325,8 @@ void ServerMain::handleClientRequest(const QString& sender, const QString& rawBo
             return;
         }
         case Kind::AnotherServer:
-            m_services.dialogs.message(QStringLiteral("监测到另外一个服务器版本，在\"") + sender +
-                                           QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
-                                       QStringLiteral("请注意"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+            qCWarning(lcServerNet).noquote() << "another Server runs on" << sender;
+            Q_EMIT anotherServerStarted(sender);
             return;
         case Kind::SessionQuestion:
             answerSessionQuestion(sender);

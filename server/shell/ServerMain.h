@@ -25,7 +25,6 @@ namespace brenvik {
 class Clock;
 class ClientRequestHandler;
 class ComputerList;
-class Dialogs;
 class HostName;
 class SoundPlayer;
 
@@ -37,7 +36,6 @@ public:
     struct Services
     {
         const Clock& clock;
-        Dialogs& dialogs;
         SoundPlayer& sound;
         HostName& hostName;
     };
@@ -105,6 +103,13 @@ Q_SIGNALS:
     void taskListReceived(const QString& sender, const QStringList& tasks);
     // The application should come to the front.
     void bringToFront();
+    // The network could not be opened or closed: the text for the operator
+    // ("初始化IPX协议出错,…" and the reason).
+    void networkError(const QString& text);
+    // Another Server announced itself ("又一个服务器版本进来了。").
+    void anotherServerStarted(const QString& sender);
+    // A client's answer to ending one of its tasks.
+    void taskEndReported(const QString& sender, const QString& text);
 
 private:
     void sendEnvelope(const QString& text);

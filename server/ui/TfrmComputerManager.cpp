@@ -1,26 +1,27 @@
 #include "server/ui/TfrmComputerManager.h"
 
-#include "common/DateTime.h"
-#include "server/room/SessionStart.h"
+#include "common/Registry.h"
+#include "common/dialogs/Dialogs.h"
+#include "server/core/ServerCore.h"
+#include "server/room/ComputerList.h"
+#include "server/settings/ServerSettings.h"
 #include "server/ui/ComputerInfoPanel.h"
 #include "server/ui/ComputerListModel.h"
+#include "server/ui/ComputerManagerCommands.h"
+#include "server/ui/TfrmFujia.h"
+#include "server/ui/TfrmStart.h"
+#include "ui_TfrmComputerManager.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCollator>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeView>
-#include <QVBoxLayout>
 
 #include <vector>
 
@@ -33,42 +34,15 @@ constexpr int StatusPanelCount = 5;
 // are shown: a room's replies come within a few dozen milliseconds.
 constexpr int ShowDelayMs = 30;
 
-// The commands each position of the rights string governs.
-const QList<QStringList>& rightCommands()
+// The menus each governed by one right as a whole.
+struct MenuRight
 {
-    static const QList<QStringList> commands{
-        {QStringLiteral("mnuExec")},
-        {QStringLiteral("T2"), QStringLiteral("btnSet")},
-        {QStringLiteral("D3"), QStringLiteral("btnRec")},
-        {QStringLiteral("mnuMember"), QStringLiteral("btnMember")},
-        {QStringLiteral("mnuLocalLog")},
-        {QStringLiteral("mnuComputer")},
-        {QStringLiteral("mnuStat"), QStringLiteral("btnStat")},
-    };
-    return commands;
-}
-
-// The popup items that stay usable with no computer selected.
-bool usableWithoutSelection(const QString& name)
-{
-    static const QStringList names{QStringLiteral("mnuSelAll"),       QStringLiteral("mnuCloseAll"),
-                                   QStringLiteral("mnuHideGames"),    QStringLiteral("mnuShowGames"),
-                                   QStringLiteral("mnuClean"),        QStringLiteral("mnuCleanTemp"),
-                                   QStringLiteral("mnuCleanIE"),      QStringLiteral("mnuCleanWallpaper"),
-                                   QStringLiteral("mnuCleanHistory"), QStringLiteral("mnuCleanFavorites")};
-    return names.contains(name);
-}
-
-// The popup items that address one computer only.
-bool singleComputerItem(const QString& name)
-{
-    static const QStringList names{
-        QStringLiteral("mnuChangeTime"), QStringLiteral("mnuTaskList"), QStringLiteral("mnuBootTime"),
-        QStringLiteral("mnuViewMember"), QStringLiteral("mnuRename"),   QStringLiteral("mnuGrab"),
-        QStringLiteral("mnuResources"),  QStringLiteral("mnuHardware"), QStringLiteral("mnuSysInfo"),
-        QStringLiteral("mnuAttach"),     QStringLiteral("mnuReopen")};
-    return names.contains(name);
-}
+    const char16_t* menu;
+    int right;
+};
+constexpr MenuRight MenuRights[] = {{u"mnuExec", 0}, {u"mnuComputer", 5}};
+// The right that also shows mnuFindMem after a change of operator.
+constexpr int MembersRight = 3;
 
 // Details view cells, with grid lines when the view's "gridLines" is set.
 class GridLineDelegate final : public QStyledItemDelegate
@@ -92,14 +66,14 @@ public:
 
 } // namespace
 
-TfrmComputerManager::TfrmComputerManager(ComputerList& computers, QWidget* parent)
+TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QWidget* parent)
     : QMainWindow(parent)
-    , m_computers(computers)
+    , m_core(core)
+    , m_services(services)
+    , ui(std::make_unique<Ui::TfrmComputerManager>())
 {
-    setObjectName(QStringLiteral("frmComputerManager"));
-    setWindowTitle(QStringLiteral("Quorlix专业版"));
+    ui->setupUi(this);
     setWindowIcon(ComputerManagerIcons::icon(ComputerManagerIcons::Glyph::Room));
-    resize(1024, 700);
 
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
@@ -108,23 +82,17 @@ TfrmComputerManager::TfrmComputerManager(ComputerList& computers, QWidget* paren
     m_showTimer->setInterval(ShowDelayMs);
     connect(m_showTimer, &QTimer::timeout, this, &TfrmComputerManager::showList);
 
-    createList();
-    createMenus();
-    createToolbar();
+    prepareList();
+    prepareMenus();
+    prepareToolbar();
     createStatusBar();
+    connectCommands();
 
-    auto* central = new QWidget(this);
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    body->addWidget(m_info);
-    body->addWidget(m_views, 1);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addLayout(body, 1);
-    setCentralWidget(central);
+    m_start = std::make_unique<TfrmStart>(StartContext{m_core.computers(), m_core.settings(), m_core.registry(),
+                                                       m_core.memberCards(), m_services.dialogs, m_core.clock(), m_core,
+                                                       m_services.printer, &m_core.dataSourceErrors()},
+                                          this);
+    m_priceList = std::make_unique<TfrmFujia>(m_core.dataFolder(), m_services.dialogs, this);
 
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         if (QAbstractButton* refresh = button(QStringLiteral("btnRefresh"));
@@ -132,81 +100,51 @@ TfrmComputerManager::TfrmComputerManager(ComputerList& computers, QWidget* paren
             refresh->click();
         }
     });
-    connect(&m_computers, &ComputerList::changed, this, &TfrmComputerManager::listChanged);
+    connect(&m_core.computers(), &ComputerList::changed, this, &TfrmComputerManager::listChanged);
+    connect(&m_core, &ServerCore::statusText, this, &TfrmComputerManager::setStatusText);
+    connect(&m_core, &ServerCore::operatorChanged, this,
+            [this](const QString& name, const QString&, bool change) { operatorChanged(name, change); });
+    connect(ui->pnlLeft, &ComputerInfoPanel::memoLeft, this, &TfrmComputerManager::saveMemoIfModified);
+    connect(&m_core, &ServerCore::optionalCommandsChanged, this, &TfrmComputerManager::showOptionalCommands);
 
-    // No operator has logged on yet.
-    setShiftEnabled(false);
     applyViewOptions();
-    updateCommandStates();
+    showOptionalCommands();
+    operatorChanged(m_core.OperatorName(), false);
     updateInfoPanel();
 }
 
 TfrmComputerManager::~TfrmComputerManager() = default;
 
-void TfrmComputerManager::createList()
+void TfrmComputerManager::prepareList()
 {
-    m_model = new ComputerListModel(m_computers, this);
-    m_shownLayout = m_computers.layoutVersion();
+    m_model = new ComputerListModel(m_core.computers(), this);
+    m_shownLayout = m_core.computers().layoutVersion();
 
-    m_tree = new QTreeView(this);
-    m_tree->setObjectName(QStringLiteral("lvComputers"));
-    m_tree->setModel(m_model);
-    m_tree->setItemDelegate(new GridLineDelegate(m_tree));
-    m_tree->setRootIsDecorated(false);
-    m_tree->setItemsExpandable(false);
-    m_tree->setUniformRowHeights(true);
-    m_tree->setAllColumnsShowFocus(true);
-    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setFrameShape(QFrame::NoFrame);
-    m_tree->header()->setStretchLastSection(true);
-    m_tree->header()->setSectionsMovable(false);
-    m_tree->header()->setSectionsClickable(true);
-    connect(m_tree->header(), &QHeaderView::sectionClicked, this, &TfrmComputerManager::sortByColumn);
+    QTreeView* tree = ui->lvComputers;
+    tree->setModel(m_model);
+    tree->setItemDelegate(new GridLineDelegate(tree));
+    tree->header()->setStretchLastSection(true);
+    tree->header()->setSectionsMovable(false);
+    tree->header()->setSectionsClickable(true);
+    connect(tree->header(), &QHeaderView::sectionClicked, this, &TfrmComputerManager::sortByColumn);
     static const int widths[] = {110, 130, 0, 72, 56, 96, 64, 0, 64, 64, 140};
     for (int column = 0; column < ComputerListModel::ColumnCount; ++column) {
-        m_tree->setColumnWidth(column, widths[column]);
+        tree->setColumnWidth(column, widths[column]);
     }
-    m_tree->setColumnHidden(ComputerListModel::RateSpec, true);
-    m_tree->setColumnHidden(ComputerListModel::StartStamp, true);
+    tree->setColumnHidden(ComputerListModel::RateSpec, true);
+    tree->setColumnHidden(ComputerListModel::StartStamp, true);
 
-    m_icons = new QListView(this);
-    m_icons->setObjectName(QStringLiteral("lvComputersIcons"));
-    m_icons->setModel(m_model);
-    m_icons->setSelectionModel(m_tree->selectionModel());
-    m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_icons->setFrameShape(QFrame::NoFrame);
-    m_icons->setUniformItemSizes(true);
-
-    m_views = new QStackedWidget(this);
-    m_views->setObjectName(QStringLiteral("pnlList"));
-    m_views->setFrameShape(QFrame::StyledPanel);
-    m_views->addWidget(m_tree);
-    m_views->addWidget(m_icons);
+    ui->lvComputersIcons->setModel(m_model);
+    ui->lvComputersIcons->setSelectionModel(tree->selectionModel());
 
     for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(m_tree), static_cast<QAbstractItemView*>(m_icons)}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
+         {static_cast<QAbstractItemView*>(tree), static_cast<QAbstractItemView*>(ui->lvComputersIcons)}) {
         connect(view, &QWidget::customContextMenuRequested, this,
-                [this, view](const QPoint& pos) { m_pmOpr->popup(view->viewport()->mapToGlobal(pos)); });
+                [this, view](const QPoint& pos) { ui->pmOpr->popup(view->viewport()->mapToGlobal(pos)); });
         connect(view, &QAbstractItemView::doubleClicked, this, &TfrmComputerManager::rowDoubleClicked);
     }
-    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmComputerManager::selectionChanged);
-
-    m_info = new ComputerInfoPanel(this);
-    connect(m_info, &ComputerInfoPanel::linkActivated, this, [this](const QString& command) {
-        if (command == u"btnRefresh") {
-            if (QAbstractButton* refresh = button(command)) {
-                refresh->click();
-                return;
-            }
-        }
-        Q_EMIT commandRequested(command);
-    });
-    connect(m_info, &ComputerInfoPanel::memoLeft, this, &TfrmComputerManager::memoLeft);
 }
 
 void TfrmComputerManager::createStatusBar()
@@ -240,67 +178,33 @@ QAbstractButton* TfrmComputerManager::button(const QString& name) const
     return name.isEmpty() ? nullptr : findChild<QAbstractButton*>(name);
 }
 
-void TfrmComputerManager::setOperatorName(const QString& name)
+QMenu* TfrmComputerManager::pmOpr() const
 {
+    return ui->pmOpr;
+}
+
+QMenu* TfrmComputerManager::pmView() const
+{
+    return ui->pmView;
+}
+
+void TfrmComputerManager::operatorChanged(const QString& name, bool change)
+{
+    // Caption "Brenvik网管软件通用服务端 - 操作员：" + name ("Quorlix专业版" for no name).
     setWindowTitle(name.isEmpty() ? QStringLiteral("Quorlix专业版")
                                   : QStringLiteral("Brenvik网管软件通用服务端 - 操作员：") + name);
+    m_shifted = m_shifted || change;
+    updateCommandStates();
 }
 
-void TfrmComputerManager::setShiftEnabled(bool enabled)
+void TfrmComputerManager::showOptionalCommands()
 {
-    setCommandEnabled(QStringLiteral("mnuLogin"), enabled);
-    setCommandEnabled(QStringLiteral("btnShift"), enabled);
-}
-
-void TfrmComputerManager::setCommandEnabled(const QString& name, bool enabled)
-{
-    if (QAction* action = menuItem(name)) {
-        action->setEnabled(enabled);
-    } else if (QAbstractButton* btn = button(name)) {
-        btn->setEnabled(enabled);
-    }
-}
-
-void TfrmComputerManager::applyStartupRights(const QString& rights)
-{
-    for (int position = 0; position < rightCommands().size(); ++position) {
-        const bool granted = position < rights.size() && rights.at(position) == u'1';
-        if (!granted) {
-            for (const QString& name : rightCommands().at(position)) {
-                setCommandEnabled(name, false);
-            }
-        }
-    }
-}
-
-void TfrmComputerManager::applyShiftRights(const QString& rights)
-{
-    for (const QString& name :
-         {QStringLiteral("btnUp"), QStringLiteral("btnDown"), QStringLiteral("mnuDown"), QStringLiteral("mnuUp")}) {
-        setCommandEnabled(name, true);
-    }
-    for (int position = 0; position < rightCommands().size(); ++position) {
-        // Only an explicit "1" grants: a damaged rights string never opens
-        // more than it says.
-        const bool enabled = position < rights.size() && rights.at(position) == u'1';
-        for (const QString& name : rightCommands().at(position)) {
-            setCommandEnabled(name, enabled);
-        }
-        if (position == 3) {
-            if (QAction* find = menuItem(QStringLiteral("mnuFindMem"))) {
-                find->setVisible(enabled);
-            }
-        }
-    }
-}
-
-void TfrmComputerManager::setOptionalCommands(bool unlockVisible, bool taskVisible, bool runVisible)
-{
-    menuItem(QStringLiteral("mnuUnlock"))->setVisible(unlockVisible);
-    button(QStringLiteral("btnUnlock"))->setVisible(unlockVisible);
-    menuItem(QStringLiteral("mnuTaskList"))->setVisible(taskVisible);
-    button(QStringLiteral("btnTask"))->setVisible(taskVisible);
-    menuItem(QStringLiteral("mnuRun"))->setVisible(runVisible);
+    const ServerCore::OptionalCommands& shown = m_core.optionalCommands();
+    ui->mnuUnlock->setVisible(shown.unlock);
+    ui->btnUnlock->setVisible(shown.unlock);
+    ui->mnuTaskList->setVisible(shown.task);
+    ui->btnTask->setVisible(shown.task);
+    ui->mnuRun->setVisible(shown.run);
 }
 
 void TfrmComputerManager::setStatusText(int panel, const QString& text)
@@ -318,7 +222,7 @@ QString TfrmComputerManager::statusText(int panel) const
 QList<int> TfrmComputerManager::selectedRows() const
 {
     std::vector<bool> selected(static_cast<size_t>(m_model->rowCount()), false);
-    for (const QModelIndex& index : m_tree->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : ui->lvComputers->selectionModel()->selectedIndexes()) {
         if (index.row() >= 0 && index.row() < m_model->rowCount()) {
             selected[static_cast<size_t>(index.row())] = true;
         }
@@ -332,11 +236,20 @@ QList<int> TfrmComputerManager::selectedRows() const
     return rows;
 }
 
+std::vector<const ComputerEntry*> TfrmComputerManager::selectedEntries() const
+{
+    std::vector<const ComputerEntry*> entries;
+    for (const int row : selectedRows()) {
+        entries.push_back(m_model->entryAt(row));
+    }
+    return entries;
+}
+
 QStringList TfrmComputerManager::selectedNames() const
 {
     QStringList names;
-    for (const int row : selectedRows()) {
-        if (const ComputerEntry* entry = m_model->entryAt(row)) {
+    for (const ComputerEntry* entry : selectedEntries()) {
+        if (entry != nullptr) {
             names.append(entry->name);
         }
     }
@@ -352,20 +265,10 @@ void TfrmComputerManager::selectNames(const QStringList& names)
             selection.select(m_model->index(row, 0), m_model->index(row, ComputerListModel::ColumnCount - 1));
         }
     }
-    QItemSelectionModel* model = m_tree->selectionModel();
+    QItemSelectionModel* model = ui->lvComputers->selectionModel();
     model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!selection.isEmpty()) {
         model->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
-    }
-}
-
-void TfrmComputerManager::selectAll()
-{
-    if (m_model->rowCount() > 0) {
-        m_tree->selectionModel()->select(
-            QItemSelection(m_model->index(0, 0),
-                           m_model->index(m_model->rowCount() - 1, ComputerListModel::ColumnCount - 1)),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 
@@ -376,7 +279,7 @@ void TfrmComputerManager::sortByColumn(int column)
     }
     m_sortColumn = column;
     const QCollator collator{QLocale()};
-    m_computers.sort([column, &collator](const ComputerEntry& first, const ComputerEntry& second) {
+    m_core.computers().sort([column, &collator](const ComputerEntry& first, const ComputerEntry& second) {
         return ComputerListModel::compareRows(column, first, second, collator);
     });
 }
@@ -387,16 +290,16 @@ void TfrmComputerManager::rowDoubleClicked(const QModelIndex& index)
     if (entry == nullptr) {
         return;
     }
-    if (entry->inSession()) {
-        Q_EMIT checkoutRequested({entry->name});
-    } else {
-        Q_EMIT startRequested({entry->name});
+    // A running row is checked out (not built yet: nothing happens); an
+    // idle one gets the start dialog.
+    if (!entry->inSession()) {
+        m_start->startSession({entry->name});
     }
 }
 
 void TfrmComputerManager::listChanged()
 {
-    if (m_computers.layoutVersion() == m_shownLayout) {
+    if (m_core.computers().layoutVersion() == m_shownLayout) {
         // Only fields or states changed: what changes within a moment (a
         // whole room's replies) is shown in one go.
         if (!m_showTimer->isActive()) {
@@ -412,16 +315,16 @@ void TfrmComputerManager::listChanged()
 void TfrmComputerManager::showList()
 {
     m_showTimer->stop();
-    m_shownLayout = m_computers.layoutVersion();
+    m_shownLayout = m_core.computers().layoutVersion();
     const QStringList keep = selectedNames();
-    const QModelIndex current = m_tree->selectionModel()->currentIndex();
+    const QModelIndex current = ui->lvComputers->selectionModel()->currentIndex();
     const ComputerEntry* currentEntry = current.isValid() ? m_model->entryAt(current.row()) : nullptr;
     const QString currentName = currentEntry != nullptr ? currentEntry->name : QString();
     if (m_model->sync()) {
         selectNames(keep);
         const int row = m_model->rowOf(currentName);
         if (row >= 0) {
-            m_tree->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+            ui->lvComputers->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
         }
     }
     updateCommandStates();
@@ -436,44 +339,35 @@ void TfrmComputerManager::selectionChanged()
 
 void TfrmComputerManager::updateCommandStates()
 {
-    const QList<int> rows = selectedRows();
-    const ComputerEntry* single = rows.size() == 1 ? m_model->entryAt(rows.first()) : nullptr;
-    const auto enable = [&](QAction* action) {
-        const QString name = action->objectName();
-        bool enabled = true;
-        if (rows.isEmpty()) {
-            enabled = usableWithoutSelection(name);
-        } else if (single == nullptr) {
-            enabled = !singleComputerItem(name);
-        } else if (name == u"mnuChangeTime") {
-            enabled = SessionStart::changeableType(single->sessionType);
-        } else if (name == u"mnuAttach" || name == u"mnuReopen") {
-            enabled = single->inSession();
-        } else if (name == u"mnuViewMember") {
-            enabled = !single->cardId.isEmpty();
+    const std::vector<const ComputerEntry*> selected = selectedEntries();
+    const QString& rights = m_core.rights();
+    const bool loggedOn = !m_core.OperatorName().isEmpty();
+    for (const ComputerCommand& command : ComputerManagerCommands::all()) {
+        bool enabled = command.built() && ComputerManagerCommands::granted(command, rights) &&
+                       ComputerManagerCommands::allows(command, selected);
+        if (command.handler == &TfrmComputerManager::shiftClick) {
+            enabled = enabled && loggedOn;
         }
-        action->setEnabled(enabled);
-    };
-    const std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) {
-                continue;
-            }
-            enable(action);
-            if (action->menu() != nullptr) {
-                walk(action->menu());
+        for (const QString& control : command.controls) {
+            if (QAction* action = menuItem(control)) {
+                action->setEnabled(enabled);
+            } else if (QAbstractButton* btn = button(control)) {
+                btn->setEnabled(enabled);
             }
         }
-    };
-    walk(m_pmOpr);
-
-    // Remote commands of the main menu only.
-    const bool any = !rows.isEmpty();
-    for (const QString& name :
-         {QStringLiteral("mnuClientPassword"), QStringLiteral("mnuUpdate"), QStringLiteral("mnuCustomUpdate")}) {
-        setCommandEnabled(name, any);
     }
-    setCommandEnabled(QStringLiteral("btnTask"), rows.size() == 1);
+    // A submenu can be opened while one of its items can be used.
+    for (QMenu* submenu : {ui->mnuClean, ui->mnuVolume, ui->mnuHide, ui->mnuControlPanel}) {
+        const QList<QAction*> items = submenu->actions();
+        submenu->menuAction()->setEnabled(
+            std::any_of(items.cbegin(), items.cend(), [](const QAction* item) { return item->isEnabled(); }));
+    }
+    for (const MenuRight& governed : MenuRights) {
+        if (QAction* menu = menuItem(QString::fromUtf16(governed.menu))) {
+            menu->setEnabled(governed.right < rights.size() && rights.at(governed.right) == u'1');
+        }
+    }
+    ui->mnuFindMem->setVisible(!m_shifted || (MembersRight < rights.size() && rights.at(MembersRight) == u'1'));
 }
 
 void TfrmComputerManager::setCloseGuard(std::function<bool()> guard)
@@ -490,107 +384,84 @@ void TfrmComputerManager::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void TfrmComputerManager::setClock(const Clock& clock)
-{
-    m_clock = &clock;
-}
-
-void TfrmComputerManager::setCharges(std::function<SessionCharges(const ComputerEntry&)> charges)
-{
-    m_charges = std::move(charges);
-    updateInfoPanel();
-}
-
-void TfrmComputerManager::setMemberCardLookup(std::function<std::optional<MemberCardInfo>(const QString&)> lookup)
-{
-    m_memberCard = std::move(lookup);
-    updateInfoPanel();
-}
-
-QString TfrmComputerManager::sessionDetail(const ComputerEntry& entry) const
-{
-    QString text;
-    if (entry.inSession()) {
-        text = (m_charges ? m_charges(entry) : SessionCharges()).detailText();
-    }
-    if (!entry.cardId.isEmpty() && m_memberCard) {
-        if (const std::optional<MemberCardInfo> card = m_memberCard(entry.cardId)) {
-            text += QStringLiteral("\n\n◇以下是会员卡信息:\n  有效期到:") % DateTime::shortDate(card->validUntil) %
-                    QStringLiteral("\n  剩余机时:") % QString::number(card->minutes / 60) % QStringLiteral("小时") %
-                    QString::number(card->minutes % 60) % QStringLiteral("分钟\n  卡上余额:") %
-                    card->remain.toString() % QStringLiteral("\n  状    态:") % card->status %
-                    QStringLiteral("\n  备    注:") % card->memo;
-        }
-    }
-    return text;
-}
-
 void TfrmComputerManager::updateInfoPanel()
 {
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
-        m_info->showNoSelection(m_model->rowCount());
+        ui->pnlLeft->showNoSelection(m_model->rowCount());
     } else if (rows.size() == 1) {
         if (const ComputerEntry* entry = m_model->entryAt(rows.first())) {
-            m_info->showOne(*entry, sessionDetail(*entry));
+            ui->pnlLeft->showOne(*entry, m_core.sessionDetail(*entry));
         }
     } else {
         Result<Money> sum = Money();
         for (const int row : rows) {
             const ComputerEntry* entry = m_model->entryAt(row);
-            if (entry == nullptr || !entry->inSession() || !m_charges) {
+            if (entry == nullptr || !entry->inSession()) {
                 continue;
             }
-            const Result<Money> total = m_charges(*entry).total();
+            const Result<Money> total = m_core.charges(*entry).total();
             sum = total ? Result<Money>(*sum + *total) : total;
             if (!sum) {
                 break;
             }
         }
-        m_info->showSeveral(static_cast<int>(rows.size()), sum);
+        ui->pnlLeft->showSeveral(static_cast<int>(rows.size()), sum);
     }
 }
 
 QString TfrmComputerManager::memoText() const
 {
-    return m_info->memoText();
+    return ui->pnlLeft->memoText();
 }
 
 void TfrmComputerManager::setMemoText(const QString& text)
 {
-    m_info->setMemoText(text);
+    ui->pnlLeft->setMemoText(text);
 }
 
 bool TfrmComputerManager::memoModified() const
 {
-    return m_info->memoModified();
+    return ui->pnlLeft->memoModified();
 }
 
 void TfrmComputerManager::setMemoModified(bool modified)
 {
-    m_info->setMemoModified(modified);
+    ui->pnlLeft->setMemoModified(modified);
 }
 
 bool TfrmComputerManager::memoShown() const
 {
-    return m_info->memoShown();
+    return ui->pnlLeft->memoShown();
 }
 
 void TfrmComputerManager::setMemoShown(bool shown)
 {
-    m_info->setMemoShown(shown);
+    ui->pnlLeft->setMemoShown(shown);
 }
 
 void TfrmComputerManager::setSlideStep(int pixels)
 {
-    m_info->setSlideStep(pixels);
+    ui->pnlLeft->setSlideStep(pixels);
+}
+
+void TfrmComputerManager::saveMemoIfModified()
+{
+    if (!memoModified()) {
+        return;
+    }
+    if (const Result<> saved = m_core.saveMemo(memoText()); !saved) {
+        m_services.dialogs.message(saved.error(), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        return;
+    }
+    setMemoModified(false);
 }
 
 QList<int> TfrmComputerManager::columnWidths() const
 {
     QList<int> widths;
     for (int column = 0; column < 10; ++column) {
-        widths.append(m_tree->isColumnHidden(column) ? 0 : m_tree->columnWidth(column));
+        widths.append(ui->lvComputers->isColumnHidden(column) ? 0 : ui->lvComputers->columnWidth(column));
     }
     return widths;
 }
@@ -598,8 +469,8 @@ QList<int> TfrmComputerManager::columnWidths() const
 void TfrmComputerManager::setColumnWidths(const QList<int>& widths)
 {
     for (int column = 0; column < qMin<int>(10, static_cast<int>(widths.size())); ++column) {
-        if (!m_tree->isColumnHidden(column) && widths.at(column) > 0) {
-            m_tree->setColumnWidth(column, widths.at(column));
+        if (!ui->lvComputers->isColumnHidden(column) && widths.at(column) > 0) {
+            ui->lvComputers->setColumnWidth(column, widths.at(column));
         }
     }
 }

@@ -57,7 +57,7 @@ QString percentText(double percent)
 TfrmStart::TfrmStart(StartContext context, QWidget* parent)
     : QDialog(parent)
     , m_context(std::move(context))
-    , m_sessions(m_context.computers, m_context.settings, m_context.clock, m_context.sender, m_context.saveStates)
+    , m_sessions(m_context.computers, m_context.settings, m_context.clock, m_context.room)
     , ui(std::make_unique<Ui::TfrmStart>())
 {
     ui->setupUi(this);

@@ -7,15 +7,13 @@
 // Wiring (one TfrmStart for the life of the main window, so that the deposit
 // and the type keep their last values between sessions):
 //
-//   TfrmStart start(StartContext{computers, settings, registry, memberCards, dialogs, clock,
-//                                [&](const QString& pc, const QStringList& lines) { network.sendCommand(pc, lines); },
-//                                [&] { /* ComputerStateFile::save(...) */ },
+//   TfrmStart start(StartContext{computers, settings, registry, memberCards, dialogs, clock, core /* RoomServices */,
 //                                nullptr /* default printer */, &dataSourceErrors},
 //                   mainWindow);
 //   "btnUp", "mnuDown", a double click on an idle row:  start.startSession(mainWindow->selectedNames());
 //   "mnuChangeTime":                                    start.changeSession(selectedNames().value(0));
 //   "mnuReopen":                                        start.reopenSession(selectedNames().value(0));
-//                                   (or SessionStart::resend(row, sender) with the row itself)
+//                                   (or SessionStart::resend(row, room) with the row itself)
 //
 // memberCards is Server's one MemberCard (see MemberCard.h); it holds the data
 // source, which may be null (every card then fails as the data source does).
@@ -63,9 +61,8 @@ struct StartContext
     MemberCard& memberCards;
     Dialogs& dialogs;
     const Clock& clock;
-    SessionStart::Sender sender;         // a command body to one computer
-    SessionStart::SaveStates saveStates; // SaveComputerStates
-    QPrinter* printer = nullptr;         // the ticket printer; null: the default printer
+    RoomServices& room;          // commands to the computers and the state file
+    QPrinter* printer = nullptr; // the ticket printer; null: the default printer
     // Where data-source failures are shown; null: a message box "ODBC Error".
     DataSourceErrorReporter* dataSourceErrors = nullptr;
 };

@@ -8,11 +8,12 @@ add_library(server_ui STATIC
     ${_ui}/PasswordPair.cpp ${_ui}/PasswordPair.h
     ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
-    ${_ui}/ServerShell.cpp ${_ui}/ServerShell.h
-    ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMainRoom.cpp
+    ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMain.ui
     ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h ${_ui}/TfrmAtt.ui
     ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h ${_ui}/TfrmAttShou.ui
-    ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManagerMenus.cpp
+    ${_ui}/ComputerManagerCommands.cpp ${_ui}/ComputerManagerCommands.h
+    ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManager.ui
+    ${_ui}/TfrmComputerManagerCommands.cpp ${_ui}/TfrmComputerManagerMenus.cpp
     ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h ${_ui}/TfrmFujia.ui
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
     ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSet.ui ${_ui}/TfrmSetPages.cpp

@@ -40,7 +40,7 @@ protected:
         settings.localPort = port.port();
         settings.remotePort = port.port();
         settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
-        server = std::make_unique<ServerMain>(ServerMain::Services{serverClock, dialogs, sound, hostName}, computers,
+        server = std::make_unique<ServerMain>(ServerMain::Services{serverClock, sound, hostName}, computers,
                                               RoomKeys::Loaded(keys), dir.path());
         server->setSettings(settings);
         peer = std::make_unique<test::RoomPeer>(keys, serverClock, port.port());

@@ -9,7 +9,7 @@
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
 #include "tests/server/CardTable.h"
-#include "tests/server/SentCommand.h"
+#include "tests/server/RecordingRoom.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -98,16 +98,11 @@ protected:
     ServerSettings settings;
     TestClock clock{QDateTime(QDate(2026, 1, 5), QTime(19, 30, 5))};
     MemberCard cards{&cardTable.database(), settings, clock};
-    std::vector<Sent> sent;
-    int saves = 0;
-    ClientRequests requests{{computers, settings, cards, clock, dir.path(),
-                             [this](const QString& computer, const QStringList& lines) {
-                                 sent.push_back({computer, lines});
-                             },
-                             [this] { ++saves; },
-                             [] {
-                                 return QStringList();
-                             }}};
+    test::RecordingRoom room;
+    std::vector<Sent>& sent = room.sent;
+    int& saves = room.saves;
+    QStringList payOff;
+    ClientRequests requests{{computers, settings, cards, clock, dir.path(), room, payOff}};
 };
 
 } // namespace
@@ -130,6 +125,8 @@ TEST_F(ClientRequestsTest, AValidCardStartsAnInternetSessionOnceAndTheOldBillGoe
     EXPECT_EQ(sent,
               (std::vector<Sent>{{QStringLiteral("PC02"), {QStringLiteral("命令：上机了"), QStringLiteral("net")}}}));
     EXPECT_EQ(saves, 1);
+    // The session is on disk before the PC is told to unlock.
+    EXPECT_EQ(room.log, (QStringList{QStringLiteral("save"), QStringLiteral("send PC02")}));
     EXPECT_FALSE(AttachBill::exists(dir.path(), QStringLiteral("PC02")));
 
     // The same request on the running row changes nothing and says nothing.

@@ -39,6 +39,20 @@ void startSession(ComputerEntry& row, const char* type)
     row.memo = QStringLiteral("靠窗");
 }
 
+const QDateTime now{QDate(2026, 12, 13), QTime(9, 5, 7)};
+
+// One record of the file: 11 lines, each ended by CR LF.
+QString record(const QString& name, const QString& stamp, const QString& type = QStringLiteral("普通"))
+{
+    return name + QStringLiteral("\r\n9:30:00\r\n0,4,0,4,0,4\r\n20\r\n0\r\n\r\n") + type + QStringLiteral("\r\n") +
+           stamp + QStringLiteral("\r\n\r\n\r\n\r\n");
+}
+
+QString idle(const QString& name)
+{
+    return name + QStringLiteral("\r\n").repeated(11);
+}
+
 } // namespace
 
 TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
@@ -60,7 +74,7 @@ TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
 
     ComputerList after;
     after.add(QStringLiteral("OLD"));
-    ASSERT_TRUE(ComputerStateFile::load(after, dir.path()));
+    ASSERT_TRUE(ComputerStateFile::load(after, dir.path(), now).ok());
     ASSERT_EQ(after.count(), 3);
     for (int i = 0; i < 3; ++i) {
         const ComputerEntry& row = after.at(i);
@@ -85,7 +99,7 @@ TEST(ComputerStateFile, TheOlderFileIsReadDeletedAndRewrittenInTheNewForm)
     writeAll(dir.filePath(QStringLiteral("CompStat.VSL")), QStringLiteral("STALE\r\n"));
 
     ComputerList computers;
-    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
+    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path(), now).ok());
     ASSERT_EQ(computers.count(), 2);
     EXPECT_EQ(computers.at(0).sessionType, QStringLiteral("普通"));
     EXPECT_EQ(computers.at(0).limitMinutes(), QStringLiteral("60"));
@@ -93,7 +107,7 @@ TEST(ComputerStateFile, TheOlderFileIsReadDeletedAndRewrittenInTheNewForm)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("CompStat.VS"))));
 
     ComputerList reread;
-    ASSERT_TRUE(ComputerStateFile::load(reread, dir.path()));
+    ASSERT_TRUE(ComputerStateFile::load(reread, dir.path(), now).ok());
     ASSERT_EQ(reread.count(), 2);
     EXPECT_EQ(reread.at(0).startStamp(), QStringLiteral("46000.33333333"));
     EXPECT_EQ(AnsiText::decode(readAll(dir.filePath(QStringLiteral("CompStat.VSL")))).count(QStringLiteral("\r\n")),
@@ -107,13 +121,13 @@ TEST(ComputerStateFile, ATrailingEmptyLineAndAShortRecordAreTolerated)
     writeAll(dir.filePath(QStringLiteral("CompStat.VSL")),
              QStringLiteral("PC01\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
     ComputerList computers;
-    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
+    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path(), now).ok());
     ASSERT_EQ(computers.count(), 1);
     EXPECT_EQ(computers.at(0).name, QStringLiteral("PC01"));
 
     // A record cut short keeps what it has.
     writeAll(dir.filePath(QStringLiteral("CompStat.VSL")), QStringLiteral("PC07\r\n10:00:00\r\n0,4"));
-    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path()));
+    ASSERT_TRUE(ComputerStateFile::load(computers, dir.path(), now).ok());
     ASSERT_EQ(computers.count(), 1);
     EXPECT_EQ(computers.at(0).name, QStringLiteral("PC07"));
     EXPECT_EQ(computers.at(0).rateSpec(), QStringLiteral("0,4"));
@@ -127,4 +141,53 @@ TEST(ComputerStateFile, AnEmptyListLeavesTheFileAlone)
     ComputerList empty;
     EXPECT_TRUE(ComputerStateFile::save(empty, dir.path()));
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("CompStat.VSL"))), QByteArray("PC01\r\n"));
+}
+
+TEST(ComputerStateFile, ADamagedFileIsReadRecordByRecordAndKeptAsItWas)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("CompStat.VSL"));
+    // Three lines of garbage after the first record would shift every
+    // record after them if the file were read blindly.
+    QString text = record(QStringLiteral("PC01"), QStringLiteral("46000.39583333")) +
+                   QStringLiteral("garbage\r\n12,3\r\n\xff\xfe\r\n");
+    for (int i = 2; i <= 259; ++i) {
+        text += record(QStringLiteral("PC%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("46000.39583333"));
+    }
+    writeAll(path, text);
+    const QByteArray damaged = readAll(path);
+
+    ComputerList computers;
+    const Result<ComputerStateFile::Restored> restored = ComputerStateFile::load(computers, dir.path(), now);
+    ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
+    EXPECT_EQ(restored->rows, 259);
+    EXPECT_EQ(restored->unreadableLines, 3);
+    EXPECT_EQ(computers.sessionCount(), 259);
+    EXPECT_EQ(computers.at(1).name, QStringLiteral("PC002"));
+    EXPECT_EQ(computers.at(258).startStamp(), QStringLiteral("46000.39583333"));
+    // The file as it was lies beside it, and the operator is told.
+    EXPECT_EQ(restored->damagedCopy, path + QStringLiteral(".damaged-20261213-090507"));
+    EXPECT_EQ(readAll(restored->damagedCopy), damaged);
+    EXPECT_TRUE(restored->report().contains(QStringLiteral("3 行无法读取"))) << restored->report().toStdString();
+    EXPECT_TRUE(restored->report().contains(QStringLiteral("259 台")));
+
+    // Records that cannot be told from garbage are passed over, the others
+    // kept: a type nobody writes, a stamp that is no day count, no name, a
+    // start without its stamp.
+    writeAll(path, record(QStringLiteral("PC01"), QStringLiteral("46000.5"), QStringLiteral("包月")) +
+                       record(QStringLiteral("PC02"), QStringLiteral("yesterday")) +
+                       record(QString(), QStringLiteral("46000.5")) + record(QStringLiteral("PC03"), QString()) +
+                       idle(QStringLiteral("PC04")));
+    const Result<ComputerStateFile::Restored> mixed = ComputerStateFile::load(computers, dir.path(), now);
+    ASSERT_TRUE(mixed.ok());
+    ASSERT_EQ(computers.count(), 1);
+    EXPECT_EQ(computers.at(0).name, QStringLiteral("PC04"));
+    EXPECT_EQ(mixed->unreadableLines, 26);
+
+    // A whole file reports nothing and leaves no copy.
+    ASSERT_TRUE(ComputerStateFile::save(computers, dir.path()));
+    const Result<ComputerStateFile::Restored> whole = ComputerStateFile::load(computers, dir.path(), now);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_TRUE(whole->damagedCopy.isEmpty());
+    EXPECT_TRUE(whole->report().isEmpty());
 }

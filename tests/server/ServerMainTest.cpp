@@ -53,7 +53,7 @@ protected:
         settings.localPort = port.port();
         settings.remotePort = port.port();
         settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
-        server = std::make_unique<ServerMain>(ServerMain::Services{clock, dialogs, sound, hostName}, computers,
+        server = std::make_unique<ServerMain>(ServerMain::Services{clock, sound, hostName}, computers,
                                               RoomKeys::Loaded(keys), dir.path());
         server->setSettings(settings);
         server->setSessionAnswerDelayMs(20);
@@ -93,7 +93,6 @@ protected:
     test::ReservedPort port;
     test::TempDir dir;
     TestClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0))};
-    FakeDialogs dialogs;
     FakeSoundPlayer sound;
     FakeHostName hostName{Counter};
     ComputerList computers;
@@ -124,7 +123,6 @@ TEST_F(ServerMainTest, AnnouncingOpensTheNetworkOnceAndSignsEverything)
     server->Withdraw();
     EXPECT_FALSE(server->opened());
     EXPECT_FALSE(server->IPX1().isOpen());
-    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
 }
 
 TEST_F(ServerMainTest, ANewcomerIsAnsweredOnceAndAKnownOneNotAtAll)
@@ -171,11 +169,12 @@ TEST_F(ServerMainTest, ItsOwnNameIsIgnoredEvenWhenAddressedToIt)
     start();
     peer->request(Counter, QStringLiteral("StartNow"));
     peer->reply(Counter, Counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")});
+    QSignalSpy another(server.get(), &ServerMain::anotherServerStarted);
     peer->request(Counter, QStringLiteral("又一个服务器版本进来了。"));
     settle();
     EXPECT_TRUE(server->PeerList().isEmpty());
     EXPECT_EQ(computers.count(), 0);
-    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(another.isEmpty());
     for (const auto& heard : peer->heardFrom(Counter)) {
         EXPECT_FALSE(heard.signedByServer) << heard.lines.join(u'|').toStdString();
     }
@@ -218,11 +217,11 @@ TEST_F(ServerMainTest, RepliesGoToTheirWindows)
                 {QStringLiteral("命令：新消息!!"), QString(), QStringLiteral("请来一下")});
     peer->reply(QStringLiteral("PC01"), Counter,
                 {QStringLiteral("执行：返回任务列表!!"), QStringLiteral("/usr/bin/a"), QStringLiteral("/usr/bin/b")});
-    dialogs.answerMessage(Dialogs::Button::Ok);
+    QSignalSpy ended(server.get(), &ServerMain::taskEndReported);
     peer->reply(QStringLiteral("PC01"), Counter,
                 {QStringLiteral("执行：结束指定任务!!"), QStringLiteral("a已经被强制结束。")});
     peer->reply(QStringLiteral("PC01"), Counter, {QStringLiteral("执行：什么!!")});
-    ASSERT_TRUE(test::waitUntil([&] { return !dialogs.shown().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
     settle();
 
     ASSERT_EQ(information.size(), 1);
@@ -235,11 +234,8 @@ TEST_F(ServerMainTest, RepliesGoToTheirWindows)
     EXPECT_EQ(tasks.at(0).at(1).toStringList(),
               (QStringList{QStringLiteral("/usr/bin/a"), QStringLiteral("/usr/bin/b")}));
     EXPECT_EQ(front.size(), 3);
-    const auto box = dialogs.lastShown();
-    EXPECT_EQ(box->text, QStringLiteral("a已经被强制结束。"));
-    EXPECT_EQ(box->title, QStringLiteral("Mimbo向您报告"));
-    EXPECT_EQ(box->icon, Dialogs::Icon::Information);
-    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+    // Told, never shown from here: no box opens while a datagram is handled.
+    EXPECT_EQ(ended.at(0), (QList<QVariant>{QStringLiteral("PC01"), QStringLiteral("a已经被强制结束。")}));
 }
 
 TEST_F(ServerMainTest, BillingAndMemberRequestsGoToTheHandlerTrimmed)
@@ -301,13 +297,10 @@ TEST_F(ServerMainTest, HistoryLinesAreAppendedAsRecords)
 TEST_F(ServerMainTest, AnotherServerIsReported)
 {
     start();
-    dialogs.answerMessage(Dialogs::Button::Ok);
+    QSignalSpy another(server.get(), &ServerMain::anotherServerStarted);
     peer->request(QStringLiteral("OTHER"), QStringLiteral("又一个服务器版本进来了。"));
-    ASSERT_TRUE(test::waitUntil([&] { return !dialogs.shown().isEmpty(); }));
-    const auto box = dialogs.lastShown();
-    EXPECT_EQ(box->text, QStringLiteral("监测到另外一个服务器版本，在\"OTHER\"上运行，这样有可能会造成网络冲突。"));
-    EXPECT_EQ(box->title, QStringLiteral("请注意"));
-    EXPECT_EQ(box->icon, Dialogs::Icon::Warning);
+    ASSERT_TRUE(test::waitUntil([&] { return !another.isEmpty(); }));
+    EXPECT_EQ(another.at(0).at(0).toString(), QStringLiteral("OTHER"));
 }
 
 TEST_F(ServerMainTest, AStartingClientLearnsItsSession)
@@ -438,32 +431,30 @@ TEST_F(ServerMainTest, ANetworkThatCannotOpenIsReportedOnce)
     settings.localPort = other.port();
     server->setSettings(settings);
 
-    dialogs.answerMessage(Dialogs::Button::Ok);
+    QSignalSpy errors(server.get(), &ServerMain::networkError);
     server->Announce();
     EXPECT_TRUE(server->opened());
     EXPECT_FALSE(server->IPX1().isOpen());
-    ASSERT_EQ(dialogs.shown().size(), 1);
+    ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(
-        dialogs.shown().first().text,
+        errors.at(0).at(0).toString(),
         QStringLiteral(
             "初始化IPX协议出错,请确认您的网络中是否安装了 IPX/SPX 兼容协议, 具体出错信息为:指定的地址已经在使用中了"));
-    EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("网络协议错误"));
-    EXPECT_EQ(dialogs.shown().first().icon, Dialogs::Icon::Error);
     // Later announcements do not try again.
     server->Announce();
-    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(ServerMainTest, WithoutKeysTheNetworkStaysClosed)
 {
-    ServerMain keyless({clock, dialogs, sound, hostName}, computers,
+    ServerMain keyless({clock, sound, hostName}, computers,
                        RoomKeys::Loaded::failure(QStringLiteral("密钥文件 room.key 格式不对")), dir.path());
     keyless.setSettings(server->settings());
-    dialogs.answerMessage(Dialogs::Button::Ok);
+    QSignalSpy errors(&keyless, &ServerMain::networkError);
     keyless.Announce();
     EXPECT_FALSE(keyless.IPX1().isOpen());
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_TRUE(dialogs.shown().first().text.endsWith(QStringLiteral("具体出错信息为:密钥文件 room.key 格式不对")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().endsWith(QStringLiteral("具体出错信息为:密钥文件 room.key 格式不对")));
 }
 
 TEST_F(ServerMainTest, EachComputerComingOrGoingIsToldOnceAndUpdatesItsOwnRow)

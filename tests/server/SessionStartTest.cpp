@@ -4,7 +4,7 @@
 #include "common/DateTime.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
-#include "tests/server/SentCommand.h"
+#include "tests/server/RecordingRoom.h"
 
 #include <QSignalSpy>
 
@@ -69,15 +69,10 @@ protected:
     ComputerList computers;
     ServerSettings settings;
     TestClock clock{QDateTime(QDate(2026, 1, 5), QTime(19, 30, 5))};
-    std::vector<Sent> sent;
-    int saves = 0;
-    SessionStart sessions{computers, settings, clock,
-                          [this](const QString& computer, const QStringList& lines) {
-                              sent.push_back({computer, lines});
-                          },
-                          [this] {
-                              ++saves;
-                          }};
+    test::RecordingRoom room;
+    std::vector<Sent>& sent = room.sent;
+    int& saves = room.saves;
+    SessionStart sessions{computers, settings, clock, room};
 };
 
 } // namespace
@@ -148,6 +143,9 @@ TEST_F(SessionStartTest, ThreeIdleRowsWithOneCardGetOneSessionAtMemberPrices)
                                        {QStringLiteral("PC02"), command},
                                        {QStringLiteral("PC04"), command}}));
     EXPECT_EQ(saves, 1);
+    // Saved before any PC is told to unlock.
+    EXPECT_EQ(room.log, (QStringList{QStringLiteral("save"), QStringLiteral("send PC01"), QStringLiteral("send PC02"),
+                                     QStringLiteral("send PC04")}));
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -232,8 +230,15 @@ TEST_F(SessionStartTest, ResendingTellsTheComputerItsModeAndLeavesTheRowAlone)
     EXPECT_EQ(after.startTime, before.startTime);
     EXPECT_EQ(saves, 0);
 
-    // The same from the row itself, with any sender.
-    QStringList lines;
-    SessionStart::resend(after, [&lines](const QString&, const QStringList& l) { lines = l; });
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("命令：上机了"), QStringLiteral("game")}));
+    // The same from the row itself, through any room.
+    test::RecordingRoom other;
+    SessionStart::resend(after, other);
+    EXPECT_EQ(other.sent,
+              (std::vector<Sent>{{QStringLiteral("PC01"), {QStringLiteral("命令：上机了"), QStringLiteral("game")}}}));
+    // A row whose type cannot be read is told nothing: it stays locked
+    // rather than run without restriction.
+    ComputerEntry unknown = after;
+    unknown.sessionType = QStringLiteral("包月");
+    SessionStart::resend(unknown, other);
+    EXPECT_EQ(other.sent.size(), 1U);
 }

@@ -1,10 +1,22 @@
 #include "server/ui/TfrmComputerManager.h"
 
+#include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "server/core/ServerCore.h"
+#include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/ui/ComputerListModel.h"
+#include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmSplash.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/server/CardTable.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
 #include <QAbstractButton>
@@ -16,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -73,8 +86,30 @@ protected:
     QLabel* label(const char* name) { return window.findChild<QLabel*>(QString::fromUtf8(name)); }
     QTreeView* tree() { return window.findChild<QTreeView*>(QStringLiteral("lvComputers")); }
 
-    ComputerList computers;
-    TfrmComputerManager window{computers};
+    // An operator with these rights logs on (change: taking over).
+    void logOn(const char* rights, bool change)
+    {
+        core.operators().operators().append(
+            {QStringLiteral("op%1").arg(core.operators().operators().size()), QString(), QString::fromUtf8(rights)});
+        core.logOn(core.operators().operators().size() - 1, change, false);
+    }
+
+    test::TempDir dir;
+    TestClock clock{QDateTime(QDate(2026, 1, 6), QTime(10, 35, 50))};
+    FakeSoundPlayer sound;
+    FakeHostName hostName{QStringLiteral("COUNTER")};
+    FakeLauncher launcher;
+    FakeDataSourceErrorReporter dataErrors;
+    FakeDialogs dialogs;
+    static ServerCore& loaded(ServerCore& core)
+    {
+        core.loadSettings();
+        return core;
+    }
+
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    ComputerList& computers = core.computers();
+    TfrmComputerManager window{loaded(core), {dialogs, launcher}};
 };
 
 } // namespace
@@ -175,7 +210,9 @@ TEST_F(TfrmComputerManagerTest, ItemsCarryTheirCaptionsAndShortcuts)
         EXPECT_EQ(clean->actions().at(i)->data().toInt(), i + 1);
         EXPECT_EQ(clean->actions().at(i)->isVisible(), (i + 1) % 2 == 0);
     }
-    EXPECT_EQ(window.menuItem(QStringLiteral("mnuCleanIE"))->toolTip(), QStringLiteral("清理IE历史记录"));
+    // The clean-up is not built yet, and says so after its hint.
+    EXPECT_EQ(window.menuItem(QStringLiteral("mnuCleanIE"))->toolTip(),
+              QStringLiteral("清理IE历史记录：") + ComputerManagerCommands::notAvailableText());
     QMenu* volume = window.menuItem(QStringLiteral("mnuVolume"))->menu();
     ASSERT_EQ(volume->actions().size(), 10);
     EXPECT_EQ(volume->actions().first()->text(), QStringLiteral("9"));
@@ -189,7 +226,8 @@ TEST_F(TfrmComputerManagerTest, CaptionAndStatusPanels)
 {
     EXPECT_EQ(window.objectName(), QStringLiteral("frmComputerManager"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorlix专业版"));
-    window.setOperatorName(QStringLiteral("张三"));
+    core.operators().operators().append({QStringLiteral("张三"), QString(), QStringLiteral("1111111")});
+    core.logOn(0, false, false);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Brenvik网管软件通用服务端 - 操作员：张三"));
 
     EXPECT_EQ(window.statusText(0), QStringLiteral("Velmora"));
@@ -199,10 +237,7 @@ TEST_F(TfrmComputerManagerTest, CaptionAndStatusPanels)
     EXPECT_NE(window.findChild<QLabel*>(QStringLiteral("StatusPanel4")), nullptr);
     EXPECT_EQ(window.statusText(5), QString());
 
-    // The shift change waits for an operator.
-    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuLogin"))->isEnabled());
-    EXPECT_FALSE(window.button(QStringLiteral("btnShift"))->isEnabled());
-    window.setShiftEnabled(true);
+    // The shift change is there once an operator has logged on.
     EXPECT_TRUE(window.menuItem(QStringLiteral("mnuLogin"))->isEnabled());
     EXPECT_TRUE(window.button(QStringLiteral("btnShift"))->isEnabled());
 }
@@ -212,76 +247,110 @@ namespace {
 const char* const RightsCommands[] = {"mnuExec",   "T2",          "btnSet",      "D3",      "btnRec", "mnuMember",
                                       "btnMember", "mnuLocalLog", "mnuComputer", "mnuStat", "btnStat"};
 
-QStringList disabledCommands(const TfrmComputerManager& window)
-{
-    QStringList disabled;
-    for (const char* name : RightsCommands) {
-        const QString command = QString::fromUtf8(name);
-        QAction* action = window.menuItem(command);
-        const bool enabled = action != nullptr ? action->isEnabled() : window.button(command)->isEnabled();
-        if (!enabled) {
-            disabled.append(command);
-        }
-    }
-    return disabled;
-}
-
 } // namespace
 
-TEST_F(TfrmComputerManagerTest, StartupRightsDisableWhatIsNotGranted)
+TEST(ComputerManagerCommands, EachRightGrantsItsCommandsOnlyByAPlainOne)
 {
     struct Case
     {
         const char* rights;
-        QStringList disabled;
+        QStringList denied;
     };
     const Case cases[] = {
         {"1111111", {}},
         {"1011111", {QStringLiteral("T2"), QStringLiteral("btnSet")}},
-        {"0111110", {QStringLiteral("mnuExec"), QStringLiteral("mnuStat"), QStringLiteral("btnStat")}},
-        {"1110101", {QStringLiteral("mnuMember"), QStringLiteral("btnMember"), QStringLiteral("mnuComputer")}},
+        {"0111110", {QStringLiteral("mnuStat"), QStringLiteral("btnStat")}},
+        {"1110101", {QStringLiteral("mnuMember"), QStringLiteral("btnMember")}},
         // A short string or another character denies.
-        {"11111", {QStringLiteral("mnuComputer"), QStringLiteral("mnuStat"), QStringLiteral("btnStat")}},
+        {"11111", {QStringLiteral("mnuStat"), QStringLiteral("btnStat")}},
         {"11x1y11", {QStringLiteral("D3"), QStringLiteral("btnRec"), QStringLiteral("mnuLocalLog")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rights);
-        ComputerList list;
-        TfrmComputerManager fresh(list);
-        fresh.applyStartupRights(QString::fromUtf8(c.rights));
-        EXPECT_EQ(disabledCommands(fresh), c.disabled);
-        EXPECT_TRUE(fresh.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+        QStringList denied;
+        for (const char* name : RightsCommands) {
+            const QString control = QString::fromUtf8(name);
+            const ComputerCommand* command = ComputerManagerCommands::find(control);
+            if (command != nullptr && !ComputerManagerCommands::granted(*command, QString::fromUtf8(c.rights))) {
+                denied.append(control);
+            }
+        }
+        EXPECT_EQ(denied, c.denied);
     }
 }
 
-TEST_F(TfrmComputerManagerTest, ShiftRightsEnableAndDisableByTheirTwoRules)
+TEST_F(TfrmComputerManagerTest, TheOperatorsRightsDecideTheCommandsAndTheirMenus)
 {
-    window.applyStartupRights(QStringLiteral("0000000"));
-    for (const char* name : {"btnUp", "btnDown"}) {
-        window.button(QString::fromUtf8(name))->setEnabled(false);
+    struct Case
+    {
+        const char* rights;
+        bool change;
+        QStringList disabled; // of mnuExec, mnuComputer, T2, btnSet
+        bool findMember;      // mnuFindMem shown
+    };
+    const Case cases[] = {
+        {"1111111", false, {}, true},
+        {"1011111", false, texts({"T2", "btnSet"}), true},
+        {"0111110", false, texts({"mnuExec"}), true},
+        {"1111100", false, texts({"mnuComputer"}), true},
+        // After a change of operator mnuFindMem follows right 4 too.
+        {"1100000", true, texts({"mnuComputer"}), false},
+        {"0011111", true, texts({"mnuExec", "T2", "btnSet"}), true},
+        {"xx1", true, texts({"mnuExec", "mnuComputer", "T2", "btnSet"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        logOn(c.rights, c.change);
+        QStringList disabled;
+        for (const char* name : {"mnuExec", "mnuComputer", "T2", "btnSet"}) {
+            const QString control = QString::fromUtf8(name);
+            QAction* action = window.menuItem(control);
+            if (!(action != nullptr ? action->isEnabled() : window.button(control)->isEnabled())) {
+                disabled.append(control);
+            }
+        }
+        EXPECT_EQ(disabled, c.disabled);
+        EXPECT_EQ(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible(), c.findMember);
+        // Starting sessions is every operator's business.
+        EXPECT_TRUE(window.button(QStringLiteral("btnUp"))->isEnabled());
     }
-    for (const char* name : {"mnuDown", "mnuUp"}) {
-        window.menuItem(QString::fromUtf8(name))->setEnabled(false);
+}
+
+TEST_F(TfrmComputerManagerTest, ACommandNotBuiltYetIsDisabledAndSaysSo)
+{
+    window.selectNames(QStringList());
+    int notBuilt = 0;
+    for (const ComputerCommand& command : ComputerManagerCommands::all()) {
+        for (const QString& control : command.controls) {
+            QAction* action = window.menuItem(control);
+            QAbstractButton* btn = action == nullptr ? window.button(control) : nullptr;
+            if (action == nullptr && btn == nullptr) {
+                continue; // a link of the information panel
+            }
+            SCOPED_TRACE(control.toStdString());
+            const bool enabled = action != nullptr ? action->isEnabled() : btn->isEnabled();
+            const QString tip = action != nullptr ? action->toolTip() : btn->toolTip();
+            if (!command.built()) {
+                ++notBuilt;
+                EXPECT_FALSE(enabled);
+                EXPECT_TRUE(tip.endsWith(ComputerManagerCommands::notAvailableText())) << tip.toStdString();
+            } else {
+                EXPECT_NE(tip, ComputerManagerCommands::notAvailableText());
+            }
+        }
     }
-
-    window.applyShiftRights(QStringLiteral("1100000"));
-    EXPECT_EQ(disabledCommands(window),
-              texts({"D3", "btnRec", "mnuMember", "btnMember", "mnuLocalLog", "mnuComputer", "mnuStat", "btnStat"}));
-    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
-    EXPECT_TRUE(window.button(QStringLiteral("btnUp"))->isEnabled());
-    EXPECT_TRUE(window.button(QStringLiteral("btnDown"))->isEnabled());
-    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuDown"))->isEnabled());
-    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuUp"))->isEnabled());
-
-    window.applyShiftRights(QStringLiteral("0011111"));
-    EXPECT_EQ(disabledCommands(window), texts({"mnuExec", "T2", "btnSet"}));
-    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
-
-    // A damaged rights string grants only what it says plainly.
-    window.applyShiftRights(QStringLiteral("xx1"));
-    EXPECT_EQ(disabledCommands(window), texts({"mnuExec", "T2", "btnSet", "mnuMember", "btnMember", "mnuLocalLog",
-                                               "mnuComputer", "mnuStat", "btnStat"}));
-    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
+    EXPECT_GT(notBuilt, 0);
+    // Every item and button of the window belongs to a command, a submenu or a view option.
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->objectName().isEmpty() || action->menu() != nullptr || action->isSeparator() ||
+            action->objectName().startsWith(QStringLiteral("mnuView")) ||
+            action->objectName().startsWith(QStringLiteral("mnuRefresh")) ||
+            action->objectName().startsWith(QStringLiteral("mnuInterface")) ||
+            action->objectName().startsWith(QStringLiteral("mnuFont")) || action->objectName() == u"mnuGridLine") {
+            continue;
+        }
+        EXPECT_NE(ComputerManagerCommands::find(action->objectName()), nullptr) << action->objectName().toStdString();
+    }
 }
 
 TEST_F(TfrmComputerManagerTest, PopupItemsFollowTheSelection)
@@ -330,34 +399,46 @@ TEST_F(TfrmComputerManagerTest, PopupItemsFollowTheSelection)
         SCOPED_TRACE(c.selected.join(u',').toStdString());
         window.selectNames(c.selected);
         EXPECT_EQ(window.selectedNames(), c.selected);
-        // Whatever was set before, opening the menu decides afresh.
-        for (const QString& name : watched) {
-            window.menuItem(name)->setEnabled(!c.enabled.contains(name));
-        }
-        Q_EMIT window.pmOpr()->aboutToShow();
+        // What the selection allows, whether the command is built yet or not.
+        const auto allows = [this](const QString& control) {
+            std::vector<const ComputerEntry*> selected;
+            for (const QString& name : window.selectedNames()) {
+                selected.push_back(computers.find(name));
+            }
+            return ComputerManagerCommands::allows(*ComputerManagerCommands::find(control), selected);
+        };
         QStringList enabled;
         for (const QString& name : watched) {
-            if (window.menuItem(name)->isEnabled()) {
+            const ComputerCommand* command = ComputerManagerCommands::find(name);
+            // A submenu goes with its items.
+            const QString control =
+                command != nullptr ? name : window.menuItem(name)->menu()->actions().constFirst()->objectName();
+            if (allows(control)) {
                 enabled.append(name);
+            }
+            // And the window follows what the selection allows for what is built.
+            if (command != nullptr && command->built()) {
+                Q_EMIT window.pmOpr()->aboutToShow();
+                EXPECT_EQ(window.menuItem(name)->isEnabled(), allows(name)) << name.toStdString();
             }
         }
         EXPECT_EQ(enabled, c.enabled);
-        EXPECT_EQ(window.button(QStringLiteral("btnTask"))->isEnabled(), c.task);
+        EXPECT_EQ(allows(QStringLiteral("btnTask")), c.task);
     }
 }
 
 TEST_F(TfrmComputerManagerTest, OptionalCommandsAreShownAsTheSettingsSay)
 {
-    window.setOptionalCommands(false, false, true);
+    core.showOptionalCommands(false, true);
     EXPECT_FALSE(window.menuItem(QStringLiteral("mnuUnlock"))->isVisible());
     EXPECT_TRUE(window.button(QStringLiteral("btnUnlock"))->isHidden());
-    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuTaskList"))->isVisible());
-    EXPECT_TRUE(window.button(QStringLiteral("btnTask"))->isHidden());
     EXPECT_TRUE(window.menuItem(QStringLiteral("mnuRun"))->isVisible());
-    window.setOptionalCommands(true, true, false);
+    core.showOptionalCommands(true, false);
     EXPECT_TRUE(window.menuItem(QStringLiteral("mnuUnlock"))->isVisible());
-    EXPECT_FALSE(window.button(QStringLiteral("btnTask"))->isHidden());
     EXPECT_FALSE(window.menuItem(QStringLiteral("mnuRun"))->isVisible());
+    // "TaskMenu" is read at the start only.
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuTaskList"))->isVisible());
+    EXPECT_FALSE(window.button(QStringLiteral("btnTask"))->isHidden());
 }
 
 TEST_F(TfrmComputerManagerTest, TheListShowsTheRowsAndKeepsTheSelectionWhenTheyChange)
@@ -425,50 +506,43 @@ TEST_F(TfrmComputerManagerTest, TheListShowsTheRowsAndKeepsTheSelectionWhenTheyC
     EXPECT_EQ(window.selectedNames().size(), 3);
 }
 
-TEST_F(TfrmComputerManagerTest, CommandsAreAnnouncedByTheNameOfWhatWasUsed)
+TEST_F(TfrmComputerManagerTest, EachControlOfACommandRunsItsHandler)
 {
     addRows({{"pc01", "", "", ComputerState::Normal}, {"pc02", "", "", ComputerState::Normal}});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy spy(&window, &TfrmComputerManager::commandRequested);
+    QSignalSpy settings(&window, &TfrmComputerManager::settingsRequested);
+    QSignalSpy locks(&window, &TfrmComputerManager::lockCounterRequested);
 
+    // The menu item and the button of the settings.
     window.menuItem(QStringLiteral("T2"))->trigger();
-    window.selectNames({QStringLiteral("pc01")});
-    QTest::mouseClick(window.button(QStringLiteral("btnUp")), Qt::LeftButton);
-    QTest::mouseClick(window.button(QStringLiteral("FlatSpeedButton1")), Qt::LeftButton);
-    window.menuItem(QStringLiteral("mnuVol3"))->trigger();
+    QTest::mouseClick(window.button(QStringLiteral("btnSet")), Qt::LeftButton);
+    window.menuItem(QStringLiteral("mnuLockComputer"))->trigger();
+    EXPECT_EQ(settings.size(), 2);
+    EXPECT_EQ(locks.size(), 1);
 
-    QStringList names;
-    for (const QList<QVariant>& call : spy) {
-        names.append(call.at(0).toString());
-    }
-    EXPECT_EQ(names, texts({"T2", "btnUp", "FlatSpeedButton1", "mnuVol3"}));
+    // Both refreshes mark the rows and count them in status panel 2.
+    QTest::mouseClick(window.button(QStringLiteral("btnRefresh")), Qt::LeftButton);
+    EXPECT_EQ(window.statusText(2), QStringLiteral("计算机共 2 台, 其中 0 台正在计费, 剩余 2 台"));
+    EXPECT_EQ(computers.find(QStringLiteral("pc01"))->state, ComputerState::Unreachable);
+    computers.setState(*computers.find(QStringLiteral("pc01")), ComputerState::Normal);
+    Q_EMIT label("lblLink1")->linkActivated(QStringLiteral("lblLink1"));
+    EXPECT_EQ(computers.find(QStringLiteral("pc01"))->state, ComputerState::Unreachable);
 
     // Shortcuts work from the list, popup-only items included.
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     tree()->setFocus();
-    spy.clear();
+    window.selectNames({QStringLiteral("pc01")});
+    dialogs.answerMessage(Dialogs::Button::No);
     QTest::keyClick(tree(), Qt::Key_Delete);
-    QTest::keyClick(tree(), Qt::Key_F6);
-    QTest::keyClick(tree(), Qt::Key_L, Qt::ControlModifier);
-    names.clear();
-    for (const QList<QVariant>& call : spy) {
-        names.append(call.at(0).toString());
-    }
-    EXPECT_EQ(names, texts({"mnuDelete", "mnuMember", "mnuLock"}));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().last().text, QStringLiteral("是否真要删除选中计算机?"));
+    EXPECT_EQ(computers.count(), 2);
 
-    // The links of the information panel.
-    spy.clear();
-    window.selectNames(texts({"pc01", "pc02"}));
-    Q_EMIT label("lblLink3")->linkActivated(QStringLiteral("lblLink3"));
-    Q_EMIT label("lblLink4")->linkActivated(QStringLiteral("lblLink4"));
-    Q_EMIT label("lblLink1")->linkActivated(QStringLiteral("btnRefresh"));
-    names.clear();
-    for (const QList<QVariant>& call : spy) {
-        names.append(call.at(0).toString());
-    }
-    EXPECT_EQ(names, texts({"lblLink3", "lblLink4", "btnRefresh"}));
+    // A command not built yet does nothing, from its shortcut either.
+    QTest::keyClick(tree(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.shown().size(), 1);
 }
 
 TEST_F(TfrmComputerManagerTest, TheCloseGuardDecides)
@@ -497,27 +571,21 @@ TEST_F(TfrmComputerManagerTest, TheInformationPanelDescribesTheSelection)
     EXPECT_TRUE(label("lblHelp")->text().endsWith(QStringLiteral("这样不用安装客户端就可以计费操作。")));
     EXPECT_EQ(label("lblPrompt")->text(), QStringLiteral("请选择要操作的计算机"));
 
-    bool brokenBill = false;
-    window.setCharges([&brokenBill](const ComputerEntry& e) {
-        SessionCharges charges;
-        charges.minutes = e.name == u"pc02" ? 25 * 60 + 35 : 10;
-        charges.fee = e.name == u"pc02" ? Money::fromCount(123000) : Money::fromCount(47000);
-        charges.goods = Money::fromYuan(e.name == u"pc02" ? 3 : 0);
-        if (brokenBill && e.name == u"pc03") {
-            charges.goods = Result<Money>::failure(QStringLiteral("计算机“pc03”的附加费用无法读取：第2行"));
-        }
-        return charges;
-    });
-    window.setMemberCardLookup([](const QString& card) -> std::optional<MemberCardInfo> {
-        if (card != u"M001") {
-            return std::nullopt;
-        }
-        return MemberCardInfo{QDate(2026, 12, 31), 125, Money::fromCount(205000), QStringLiteral("正常"),
-                              QStringLiteral("老顾客")};
-    });
+    test::CardTable cards;
+    test::CardRow card;
+    card.card = QStringLiteral("M001");
+    card.remain = Money::fromCount(205000);
+    card.jishi = 125;
+    card.vail = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+    cards.add(card);
+    core.memberCards().setDatabase(&cards.database());
     addRows({{"pc01", "", "", ComputerState::Unreachable},
              {"pc02", "上网", "M001", ComputerState::Normal},
              {"pc03", "普通", "", ComputerState::Normal}});
+    computers.find(QStringLiteral("pc02"))->setRateSpec(QStringLiteral("0,6,480,6,1200,6"));
+    computers.find(QStringLiteral("pc03"))->setRateSpec(QStringLiteral("0,3,480,3,1200,3"));
+    dir.write(QStringLiteral("pc02.att"), AnsiText::encode(QStringLiteral("可乐\r\n3\r\n1\r\n3\r\n")));
+    window.updateInfoPanel();
     EXPECT_EQ(
         label("lblHelp")->text(),
         QStringLiteral(
@@ -538,28 +606,35 @@ TEST_F(TfrmComputerManagerTest, TheInformationPanelDescribesTheSelection)
     EXPECT_TRUE(label("lblLink1")->isHidden());
     EXPECT_EQ(label("lblSession")->text(), QStringLiteral("该机正在计费状态"));
     EXPECT_FALSE(label("lblLink2")->isHidden());
-    // Started 2026-01-05 09:00: one day, one hour and 35 minutes ago.
+    // Started 2026-01-05 09:00: one day, one hour and 35 minutes ago, at 6
+    // yuan an hour, and a cola.
     EXPECT_EQ(label("lblDetail")->text(),
-              QStringLiteral("总共25小时35分钟, \n上机费用:12.3元\n附加费3元\n\n共15.3元"
+              QStringLiteral("总共25小时35分钟, \n上机费用:153.5元\n附加费3元\n\n共156.5元"
                              "\n\n◇以下是会员卡信息:\n  有效期到:2026-12-31\n  剩余机时:2小时5分钟\n"
-                             "  卡上余额:20.5\n  状    态:正常\n  备    注:老顾客"));
+                             "  卡上余额:20.5\n  状    态:正常\n  备    注: "))
+        << label("lblDetail")->text().toStdString();
 
     // Several: only rows with a session count.
     window.selectNames(texts({"pc01", "pc02", "pc03"}));
     EXPECT_EQ(label("lblTitle")->text(), QStringLiteral("3个被选计算机"));
-    EXPECT_EQ(label("lblDetail")->text(), QStringLiteral("3台电脑，总计20元"));
+    EXPECT_EQ(label("lblDetail")->text(), QStringLiteral("3台电脑，总计233.5元"));
     EXPECT_FALSE(label("lblLink3")->isHidden());
     EXPECT_FALSE(label("lblLink4")->isHidden());
 
     // A bill that cannot be read is named, never added as 0.
-    brokenBill = true;
+    dir.write(QStringLiteral("pc03.att"), AnsiText::encode(QStringLiteral("可乐\r\n2\r\n1\r\n两元\r\n")));
     window.updateInfoPanel();
-    EXPECT_EQ(label("lblDetail")->text(),
-              QStringLiteral("3台电脑，总计无法计算：计算机“pc03”的附加费用无法读取：第2行"));
+    EXPECT_TRUE(label("lblDetail")
+                    ->text()
+                    .startsWith(QStringLiteral("3台电脑，总计无法计算：计算机“pc03”的附加费用无法读取：")))
+        << label("lblDetail")->text().toStdString();
     window.selectNames({QStringLiteral("pc03")});
-    EXPECT_EQ(label("lblDetail")->text(),
-              QStringLiteral("总共0小时10分钟, \n上机费用:4.7元\n附加费无法计算\n\n共无法计算"
-                             "\n计算机“pc03”的附加费用无法读取：第2行"));
+    EXPECT_TRUE(
+        label("lblDetail")
+            ->text()
+            .startsWith(QStringLiteral(
+                "总共25小时35分钟, \n上机费用:77元\n附加费无法计算\n\n共无法计算\n计算机“pc03”的附加费用无法读取：")))
+        << label("lblDetail")->text().toStdString();
 }
 
 TEST_F(TfrmComputerManagerTest, ViewOptionsApplyAtOnceAndAreAnnounced)
@@ -671,49 +746,48 @@ TEST(TfrmSplash, ShowsEachStepAtOnce)
     EXPECT_TRUE(found);
 }
 
-TEST_F(TfrmComputerManagerTest, StartAndCheckoutAreAskedForTheirComputers)
+TEST_F(TfrmComputerManagerTest, TheStartDialogOpensForTheRowsItIsAskedFor)
 {
     addRows({{"pc01", "", "", ComputerState::Normal},
              {"pc02", "上网", "", ComputerState::Normal},
              {"pc03", "", "", ComputerState::Unreachable}});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy starts(&window, &TfrmComputerManager::startRequested);
-    QSignalSpy checkouts(&window, &TfrmComputerManager::checkoutRequested);
-    const auto names = [](const QSignalSpy& spy) {
-        QList<QStringList> calls;
-        for (const QList<QVariant>& call : spy) {
-            calls.append(call.at(0).toStringList());
-        }
-        return calls;
+    int opened = 0;
+    const auto confirm = [&opened](QWidget* modal) {
+        ++opened;
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("开始计时"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     };
 
-    // A double click asks for what the row needs: checkout with a session,
-    // a start without one.
+    // A double click on an idle row starts it; on a running row it is the
+    // checkout's (not built yet), and on empty space nothing.
     const auto doubleClick = [&](int row) {
         const QPoint at = tree()->visualRect(tree()->model()->index(row, 0)).center();
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
     };
-    doubleClick(1);
-    doubleClick(0);
-    // A double click on empty space is nothing.
-    const QRect last = tree()->visualRect(tree()->model()->index(2, 0));
-    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 60));
-    EXPECT_EQ(names(checkouts), QList<QStringList>{texts({"pc02"})});
-    EXPECT_EQ(names(starts), QList<QStringList>{texts({"pc01"})});
+    {
+        test::ModalDriver driver({confirm});
+        doubleClick(1);
+        doubleClick(0);
+        const QRect last = tree()->visualRect(tree()->model()->index(2, 0));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 60));
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(computers.find(QStringLiteral("pc01"))->inSession());
+    EXPECT_FALSE(computers.find(QStringLiteral("pc03"))->inSession());
 
-    // The toolbar and the menu ask for the selected rows.
-    starts.clear();
-    checkouts.clear();
-    window.selectNames(texts({"pc01", "pc03"}));
-    QTest::mouseClick(window.button(QStringLiteral("btnUp")), Qt::LeftButton);
-    window.menuItem(QStringLiteral("mnuDown"))->trigger();
-    window.selectNames(texts({"pc02"}));
-    QTest::mouseClick(window.button(QStringLiteral("btnDown")), Qt::LeftButton);
-    window.menuItem(QStringLiteral("mnuUp"))->trigger();
-    EXPECT_EQ(names(starts), (QList<QStringList>{texts({"pc01", "pc03"}), texts({"pc01", "pc03"})}));
-    EXPECT_EQ(names(checkouts), (QList<QStringList>{texts({"pc02"}), texts({"pc02"})}));
+    // The toolbar starts the selected rows.
+    window.selectNames(texts({"pc03"}));
+    {
+        test::ModalDriver driver({confirm});
+        QTest::mouseClick(window.button(QStringLiteral("btnUp")), Qt::LeftButton);
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(computers.find(QStringLiteral("pc03"))->inSession());
 }
 
 TEST(ComputerListModelTest, NumbersSortLargestFirstWithTheirOwnRulesForEmptyAndClose)

@@ -10,7 +10,7 @@
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/server/CardTable.h"
-#include "tests/server/SentCommand.h"
+#include "tests/server/RecordingRoom.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -101,11 +101,8 @@ protected:
 
     std::unique_ptr<TfrmStart> window()
     {
-        return std::make_unique<TfrmStart>(StartContext{computers, settings, registry, cards, dialogs, clock,
-                                                        [this](const QString& computer, const QStringList& lines) {
-                                                            sent.push_back({computer, lines});
-                                                        },
-                                                        [this] { ++saves; }, &printer, &dataSourceErrors});
+        return std::make_unique<TfrmStart>(
+            StartContext{computers, settings, registry, cards, dialogs, clock, room, &printer, &dataSourceErrors});
     }
 
     // Runs startSession with the steps working the dialog while it is shown.
@@ -141,8 +138,9 @@ protected:
     TestClock clock{QDateTime(QDate(2026, 1, 5), QTime(19, 30, 5))};
     MemberCard cards{&table.database(), settings, clock};
     QPrinter printer{QPrinter::HighResolution};
-    std::vector<Sent> sent;
-    int saves = 0;
+    test::RecordingRoom room;
+    std::vector<Sent>& sent = room.sent;
+    int& saves = room.saves;
 };
 
 } // namespace

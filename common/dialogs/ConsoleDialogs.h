@@ -1,4 +1,4 @@
-// The dialogs service of a Client that runs without a display (the
+// The dialogs service of a program that runs without a display (the
 // offscreen platform, a test, a service): a box nobody could see would wait
 // for ever, so each message goes to standard error with its title, and every
 // question gets the answer of a box closed without a button.

@@ -1,10 +1,11 @@
-// Server as a program: one per data folder, the splash while it starts, its
-// windows created in their order (the main window, whose main bar reads the
-// settings and logs the operator on, then the data source), and the way it
-// ends, asked by the operator or by the system.
+// Server as a program, where its parts are put together: the core, then the
+// windows handed the core, in the order Server starts (one Server per data
+// folder, the splash, the main window and its main bar with the operator
+// log-on, the network, the computer states, the note pad, the data source),
+// and the way it ends, asked by the operator or by the system. What the core
+// reports to the operator is shown here, after the event that caused it has
+// been handled.
 #pragma once
-
-#include "common/net/RoomKeys.h"
 
 #include <QObject>
 #include <QString>
@@ -17,27 +18,19 @@ class QPrinter;
 namespace brenvik {
 
 class Autostart;
-class ClientRequestHandler;
-class ClientRequests;
 class Clock;
-class ComputerList;
-class Database;
 class DataSourceErrorReporter;
 class Dialogs;
 class HostName;
-class InstanceLock;
-class MemberCard;
-class TfrmFujia;
-class TfrmStart;
 class Launcher;
-class Registry;
+class ServerCore;
 class SessionProgram;
 class SoundPlayer;
 class TfrmComputerManager;
 class TfrmServerMain;
 class TfrmSplash;
 
-class ServerShell : public QObject
+class ServerApp : public QObject
 {
     Q_OBJECT
 
@@ -63,6 +56,9 @@ public:
         bool splash = true;
         bool showMainWindow = true;
         QPrinter* printer = nullptr; // tickets; null: the default printer
+        // Whether someone can answer the log-on window; without, only a
+        // Server without operators starts.
+        bool operatorPresent = true;
     };
     enum class Start
     {
@@ -71,20 +67,14 @@ public:
         LogOnFailed,    // the operator log-on was not confirmed
     };
 
-    ServerShell(Platform platform, Options options, QObject* parent = nullptr);
-    ~ServerShell() override;
+    ServerApp(Platform platform, Options options, QObject* parent = nullptr);
+    ~ServerApp() override;
 
     Start start();
 
+    ServerCore& core() { return *m_core; }
     TfrmComputerManager& mainWindow() { return *m_mainWindow; }
     TfrmServerMain& mainBar() { return *m_mainBar; }
-    ComputerList& computers() { return *m_computers; }
-    Registry& registry() { return *m_registry; }
-    // The data source, null while it could not be opened.
-    Database* database();
-    // What answers the billing requests of the clients; installed on the
-    // network at start-up.
-    ClientRequestHandler& clientRequests();
 
     // The operator closes the main window: the note pad, asked, the exit
     // password, the back-up reminder, the event, the computer states. False
@@ -95,27 +85,16 @@ public:
     void endNow();
 
 private:
-    void openDataSource();
-    void loadComputerStates();
-    void connectCommands();
-    void createSessionWindows();
-    void command(const QString& name);
-    void writeEvent(const QString& operatorName, const QString& event);
+    void showProblem(const QString& title, const QString& text, bool error);
 
     Platform m_platform;
     Options m_options;
-    std::unique_ptr<InstanceLock> m_instance;
-    std::unique_ptr<Registry> m_registry;
-    std::unique_ptr<ComputerList> m_computers;
-    std::unique_ptr<Database> m_database;
-    RoomKeys::Loaded m_keys = RoomKeys::Loaded::failure({});
+    std::unique_ptr<ServerCore> m_core;
+    std::unique_ptr<TfrmSplash> m_splash;
     std::unique_ptr<TfrmComputerManager> m_mainWindow;
     std::unique_ptr<TfrmServerMain> m_mainBar;
-    std::unique_ptr<TfrmSplash> m_splash;
-    std::unique_ptr<MemberCard> m_memberCards;
-    std::unique_ptr<TfrmStart> m_start;
-    std::unique_ptr<TfrmFujia> m_priceList;
-    std::unique_ptr<ClientRequests> m_requests;
+    QList<int> m_restoredColumns;
+    bool m_viewRestored = false;
     bool m_ended = false;
 };
 

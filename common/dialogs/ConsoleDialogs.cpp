@@ -1,4 +1,4 @@
-#include "client/ConsoleDialogs.h"
+#include "common/dialogs/ConsoleDialogs.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
-// Server as a whole, started the way the program starts it: the log-on, the
+// Server as a whole, put together the way the program puts it together: the log-on, the
 // rights on the main window, the main bar's commands and leaving Server.
-#include "server/ui/ServerShell.h"
+#include "server/app/ServerApp.h"
 
 #include "common/AnsiText.h"
 #include "common/Clock.h"
@@ -13,9 +13,13 @@
 #include "common/db/Query.h"
 #include "common/net/RoomKeys.h"
 #include "server/billing/TimeFee.h"
+#include "server/core/ServerCore.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/shell/OperatorList.h"
+#include "server/shell/ServerMain.h"
+#include "server/shell/StartupEntries.h"
+#include "server/ui/ComputerInfoPanel.h"
 #include "server/ui/ServerLockScreen.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmServerMain.h"
@@ -52,10 +56,10 @@ using namespace brenvik;
 
 namespace {
 
-class ServerShellTest : public ::testing::Test
+class ServerAppTest : public ::testing::Test
 {
 protected:
-    ServerShellTest()
+    ServerAppTest()
     {
         folder = dir.filePath(QStringLiteral("server"));
         DataFolder::prepare(folder);
@@ -77,16 +81,16 @@ protected:
         ASSERT_TRUE(list.save(*registry, clock));
     }
 
-    std::unique_ptr<ServerShell> makeShell()
+    std::unique_ptr<ServerApp> makeShell()
     {
         registry.reset(); // the shell reads the file itself
-        return std::make_unique<ServerShell>(
-            ServerShell::Platform{clock, dialogs, sound, hostName, launcher, autostart, sessionProgram, dataErrors,
-                                  [] {
-                                      return QStringLiteral("192.168.1.20");
-                                  }},
-            ServerShell::Options{folder, QStringLiteral("/opt/brenvik/brenvik-server"), backupProgram,
-                                 QStringLiteral("COUNTER"), false, false});
+        return std::make_unique<ServerApp>(ServerApp::Platform{clock, dialogs, sound, hostName, launcher, autostart,
+                                                               sessionProgram, dataErrors,
+                                                               [] {
+                                                                   return QStringLiteral("192.168.1.20");
+                                                               }},
+                                           ServerApp::Options{folder, QStringLiteral("/opt/brenvik/brenvik-server"),
+                                                              backupProgram, QStringLiteral("COUNTER"), false, false});
     }
 
     static test::ModalDriver::Step typeLogOn(const QString& name, const QString& password)
@@ -144,10 +148,10 @@ protected:
 
 } // namespace
 
-TEST_F(ServerShellTest, ANewComputerStartsWithoutLogOnOnTheInitialValues)
+TEST_F(ServerAppTest, ANewComputerStartsWithoutLogOnOnTheInitialValues)
 {
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
 
     TfrmComputerManager& window = shell->mainWindow();
@@ -155,9 +159,9 @@ TEST_F(ServerShellTest, ANewComputerStartsWithoutLogOnOnTheInitialValues)
     EXPECT_FALSE(enabled(window, "mnuLogin"));
     EXPECT_FALSE(enabled(window, "btnShift"));
     EXPECT_TRUE(enabled(window, "T2"));
-    EXPECT_TRUE(shell->mainBar().OperatorName().isEmpty());
+    EXPECT_TRUE(shell->core().OperatorName().isEmpty());
 
-    const ServerSettings& settings = shell->mainBar().settings();
+    const ServerSettings& settings = shell->core().settings();
     EXPECT_EQ(settings.roundingUnit, Money::parse(QStringLiteral("0.5")).value());
     EXPECT_EQ(settings.minimumMinutes, 1);
     EXPECT_EQ(settings.slideStep, 10);
@@ -169,14 +173,14 @@ TEST_F(ServerShellTest, ANewComputerStartsWithoutLogOnOnTheInitialValues)
     // The 30-second timer has written the clock and the address.
     EXPECT_EQ(window.statusText(3), QStringLiteral("9:5"));
     EXPECT_EQ(window.statusText(4), QStringLiteral("192.168.1.20"));
-    EXPECT_EQ(shell->mainBar().Timer1().interval(), 30000);
-    EXPECT_TRUE(shell->mainBar().Timer1().isActive());
+    EXPECT_EQ(shell->core().Timer1().interval(), 30000);
+    EXPECT_TRUE(shell->core().Timer1().isActive());
     // The data source opened in the data folder.
-    EXPECT_NE(shell->database(), nullptr);
+    EXPECT_NE(shell->core().database(), nullptr);
     EXPECT_TRUE(dataErrors.reports().isEmpty());
 }
 
-TEST_F(ServerShellTest, AFourthConfirmationAfterThreeWrongPasswordsEndsTheStart)
+TEST_F(ServerAppTest, AFourthConfirmationAfterThreeWrongPasswordsEndsTheStart)
 {
     createServerKey();
     addOperator(QStringLiteral("张三"), QStringLiteral("right"), QStringLiteral("1111111"));
@@ -187,14 +191,14 @@ TEST_F(ServerShellTest, AFourthConfirmationAfterThreeWrongPasswordsEndsTheStart)
             typeLogOn(QStringLiteral("张三"), QStringLiteral("wrong"))(modal);
         }
     }});
-    EXPECT_EQ(shell->start(), ServerShell::Start::LogOnFailed);
+    EXPECT_EQ(shell->start(), ServerApp::Start::LogOnFailed);
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(dialogs.shownTexts(), QStringList(3, QStringLiteral("密码错误。")));
     EXPECT_FALSE(shell->mainWindow().isVisible());
-    EXPECT_FALSE(shell->mainBar().network().opened());
+    EXPECT_FALSE(shell->core().network().opened());
 }
 
-TEST_F(ServerShellTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
+TEST_F(ServerAppTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
 {
     createServerKey();
     addOperator(QStringLiteral("Ann"), QStringLiteral("a1"), QStringLiteral("1011111"));
@@ -202,7 +206,7 @@ TEST_F(ServerShellTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
     auto shell = makeShell();
     {
         test::ModalDriver driver({typeLogOn(QStringLiteral("ann"), QStringLiteral("a1"))});
-        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     }
     TfrmComputerManager& window = shell->mainWindow();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Brenvik网管软件通用服务端 - 操作员：Ann"));
@@ -210,8 +214,8 @@ TEST_F(ServerShellTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
     EXPECT_TRUE(enabled(window, "btnShift"));
     EXPECT_FALSE(enabled(window, "T2"));
     EXPECT_FALSE(enabled(window, "btnSet"));
-    EXPECT_TRUE(enabled(window, "mnuMember"));
-    EXPECT_TRUE(enabled(window, "mnuStat"));
+    EXPECT_TRUE(enabled(window, "mnuExec"));
+    EXPECT_TRUE(enabled(window, "mnuComputer"));
 
     // Bo takes over: the two events in order, and his rights by the rules of
     // a change (positions 3 to 7 need a "1").
@@ -220,12 +224,12 @@ TEST_F(ServerShellTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
         window.menuItem(QStringLiteral("mnuLogin"))->trigger();
         EXPECT_TRUE(driver.finished());
     }
-    EXPECT_EQ(shell->mainBar().OperatorName(), QStringLiteral("Bo"));
+    EXPECT_EQ(shell->core().OperatorName(), QStringLiteral("Bo"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Brenvik网管软件通用服务端 - 操作员：Bo"));
     EXPECT_EQ(events(), (QStringList{QStringLiteral("服务端正常退出/Ann"), QStringLiteral("用户登陆/Bo")}));
     EXPECT_TRUE(enabled(window, "T2"));
-    EXPECT_FALSE(enabled(window, "mnuMember"));
-    EXPECT_FALSE(enabled(window, "mnuStat"));
+    EXPECT_FALSE(enabled(window, "mnuExec"));
+    EXPECT_FALSE(enabled(window, "mnuComputer"));
     EXPECT_FALSE(window.menuItem(QStringLiteral("mnuFindMem"))->isVisible());
 
     // Two tries at a change: the third "确认" keeps Bo at work.
@@ -238,44 +242,44 @@ TEST_F(ServerShellTest, RightsDecideTheCommandsAndAChangeOfOperatorIsLogged)
         window.button(QStringLiteral("btnShift"))->click();
         EXPECT_TRUE(driver.finished());
     }
-    EXPECT_EQ(shell->mainBar().OperatorName(), QStringLiteral("Bo"));
+    EXPECT_EQ(shell->core().OperatorName(), QStringLiteral("Bo"));
     EXPECT_EQ(dialogs.shownTexts(), QStringList(2, QStringLiteral("密码错误。")));
     EXPECT_EQ(events().size(), 2);
 }
 
-TEST_F(ServerShellTest, ASecondServerOnTheSameDataFolderIsRefused)
+TEST_F(ServerAppTest, ASecondServerOnTheSameDataFolderIsRefused)
 {
     auto first = makeShell();
-    ASSERT_EQ(first->start(), ServerShell::Start::Running);
+    ASSERT_EQ(first->start(), ServerApp::Start::Running);
     auto second = makeShell();
-    EXPECT_EQ(second->start(), ServerShell::Start::AlreadyRunning);
+    EXPECT_EQ(second->start(), ServerApp::Start::AlreadyRunning);
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown().at(0).text, QStringLiteral("服务器已经在运行了。"));
     EXPECT_EQ(dialogs.shown().at(0).title, QStringLiteral("Brenvik网管软件服务端"));
     EXPECT_EQ(dialogs.shown().at(0).icon, Dialogs::Icon::Warning);
 }
 
-TEST_F(ServerShellTest, StartUpEntriesRunByTheirFirstLetter)
+TEST_F(ServerAppTest, StartUpEntriesRunByTheirFirstLetter)
 {
     createServerKey();
     registry->writeText(RegistryKeys::serverRun(), QStringLiteral("dPlugin"), dir.filePath(QStringLiteral("none.so")));
     registry->writeText(RegistryKeys::serverRun(), QStringLiteral("Edoc"), QStringLiteral("/srv/readme.txt"));
     registry->writeText(RegistryKeys::serverRun(), QStringLiteral("run"), QStringLiteral("xclock -digital"));
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     EXPECT_EQ(launcher.requests(),
               (QList<FakeLauncher::Request>{
                   {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/readme.txt")},
                   {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("xclock -digital")}}));
-    EXPECT_EQ(shell->mainBar().startupEntries().loadedLibraries(), 0);
+    EXPECT_EQ(shell->core().startupEntries().loadedLibraries(), 0);
 }
 
-TEST_F(ServerShellTest, TheSettingsPasswordGuardsTheSettingsAndBothOutcomesAreLogged)
+TEST_F(ServerAppTest, TheSettingsPasswordGuardsTheSettingsAndBothOutcomesAreLogged)
 {
     createServerKey();
     registry->writeText(RegistryKeys::server(), QStringLiteral("设置密码"), PasswordHash::hash(QStringLiteral("set")));
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmServerMain& bar = shell->mainBar();
 
     dialogs.answerText(QStringLiteral("wrong"));
@@ -296,7 +300,7 @@ TEST_F(ServerShellTest, TheSettingsPasswordGuardsTheSettingsAndBothOutcomesAreLo
     EXPECT_EQ(events(), QStringList{QStringLiteral("进入设置程序但没做修改/")});
 }
 
-TEST_F(ServerShellTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)
+TEST_F(ServerAppTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)
 {
     createServerKey();
     registry->writeText(RegistryKeys::server(), QStringLiteral("清空密码"), PasswordHash::hash(QStringLiteral("out")));
@@ -307,7 +311,7 @@ TEST_F(ServerShellTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)
     QFile::setPermissions(backupProgram, QFile::permissions(backupProgram) | QFile::ExeOwner);
     dir.write(QStringLiteral("server/CompStat.VS"), "PC01\r\n");
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     dialogs.clear();
 
     // No, then a wrong exit password: Server stays.
@@ -338,20 +342,20 @@ TEST_F(ServerShellTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("CompStat.VS"))));
 }
 
-TEST_F(ServerShellTest, FiveDaysAfterTheLastBackupNothingIsAsked)
+TEST_F(ServerAppTest, FiveDaysAfterTheLastBackupNothingIsAsked)
 {
     createServerKey();
     registry->writeInteger(RegistryKeys::server(), QStringLiteral("Backup"), 2);
     const int today = static_cast<int>(DateTime::epoch().daysTo(clock.now().date()));
     registry->writeInteger(RegistryKeys::server(), QStringLiteral("LastDate"), today - 5);
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     dialogs.answerMessage(Dialogs::Button::Yes);
     EXPECT_TRUE(shell->confirmExit());
     EXPECT_EQ(dialogs.shownTexts(), QStringList{QStringLiteral("是否真要离开我？")});
 }
 
-TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
+TEST_F(ServerAppTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
 {
     createServerKey();
     ComputerList before;
@@ -370,8 +374,8 @@ TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
     ASSERT_TRUE(keys.ok());
     test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
-    ComputerList& computers = shell->computers();
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
+    ComputerList& computers = shell->core().computers();
     ASSERT_EQ(computers.count(), 3);
     EXPECT_EQ(computers.at(0).state, ComputerState::Unreachable);
     EXPECT_EQ(computers.at(1).startStamp(), QStringLiteral("46368.91666667"));
@@ -392,31 +396,33 @@ TEST_F(ServerShellTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
     dialogs.answerMessage(Dialogs::Button::Yes);
     ComputerEntry& again = computers.add(QStringLiteral("PC09"));
     again.startTime = QStringLiteral("10:00:00");
+    again.sessionType = QStringLiteral("普通");
+    again.setStartStamp(QStringLiteral("46369.41666667"));
     EXPECT_TRUE(shell->confirmExit());
     ComputerList after;
-    ASSERT_TRUE(ComputerStateFile::load(after, folder));
+    ASSERT_TRUE(ComputerStateFile::load(after, folder, clock.now()).ok());
     ASSERT_EQ(after.count(), 1);
     EXPECT_EQ(after.at(0).name, QStringLiteral("PC09"));
 }
 
-TEST_F(ServerShellTest, ACorruptRegistryStartsOnDefaultsAndSaysSo)
+TEST_F(ServerAppTest, ACorruptRegistryStartsOnDefaultsAndSaysSo)
 {
     registry.reset();
     dir.write(QStringLiteral("server/registry.ini"),
               QByteArray("\x00\x01\xff[[[garbage\n=\nx=\"unterminated\n[a\n", 30));
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     ASSERT_FALSE(dialogs.shown().isEmpty());
     EXPECT_TRUE(dialogs.shown().at(0).text.contains(QStringLiteral("registry.ini")));
-    EXPECT_EQ(shell->mainBar().settings().minimumMinutes, 1);
+    EXPECT_EQ(shell->core().settings().minimumMinutes, 1);
 }
 
-TEST_F(ServerShellTest, LockingTheCounterComputerNeedsTheUnlockPassword)
+TEST_F(ServerAppTest, LockingTheCounterComputerNeedsTheUnlockPassword)
 {
     createServerKey();
     registry->writeText(RegistryKeys::server(), QStringLiteral("锁定密码"), PasswordHash::hash(QStringLiteral("open")));
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmServerMain& bar = shell->mainBar();
     shell->mainWindow().menuItem(QStringLiteral("mnuLockComputer"))->trigger();
     ASSERT_TRUE(bar.computerLocked());
@@ -429,14 +435,14 @@ TEST_F(ServerShellTest, LockingTheCounterComputerNeedsTheUnlockPassword)
     EXPECT_FALSE(bar.computerLocked());
 }
 
-TEST_F(ServerShellTest, TheViewIsKeptAtOnceAndComesBackAtTheNextStart)
+TEST_F(ServerAppTest, TheViewIsKeptAtOnceAndComesBackAtTheNextStart)
 {
     createServerKey();
     // Widths from a version with fewer columns are not used.
     registry->writeInteger(RegistryKeys::viewSettings(), QStringLiteral("col0"), 333);
     {
         auto shell = makeShell();
-        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        ASSERT_EQ(shell->start(), ServerApp::Start::Running);
         EXPECT_NE(shell->mainWindow().columnWidths().value(0), 333);
         EXPECT_FALSE(Registry(DataFolder::registryFile(folder))
                          .valueExists(RegistryKeys::viewSettings(), QStringLiteral("col0")));
@@ -450,7 +456,7 @@ TEST_F(ServerShellTest, TheViewIsKeptAtOnceAndComesBackAtTheNextStart)
     EXPECT_TRUE(stored.valueExists(RegistryKeys::viewSettings(), QStringLiteral("col9")));
 
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     const ComputerViewOptions view = shell->mainWindow().viewOptions();
     EXPECT_EQ(view.icon, 1);
     EXPECT_TRUE(view.gridline);
@@ -496,7 +502,7 @@ void saveRoom(const QString& folder, std::initializer_list<const char*> names, c
 
 } // namespace
 
-TEST_F(ServerShellTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
+TEST_F(ServerAppTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
 {
     createServerKey();
     saveRoom(folder, {"PC01", "PC02", "PC03"}, "PC02");
@@ -504,9 +510,9 @@ TEST_F(ServerShellTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
     ASSERT_TRUE(keys.ok());
     test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmComputerManager& window = shell->mainWindow();
-    ComputerList& computers = shell->computers();
+    ComputerList& computers = shell->core().computers();
     const QString request = QStringLiteral("命令：返回状态");
     const QString counter = QStringLiteral("COUNTER");
     // Start-up asks once by itself.
@@ -518,7 +524,7 @@ TEST_F(ServerShellTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
     EXPECT_EQ(rowStates(computers), QList<ComputerState>(3, ComputerState::Unreachable));
     EXPECT_EQ(window.statusText(2), QStringLiteral("计算机共 3 台, 其中 1 台正在计费, 剩余 2 台"));
     // The request waits for its timer, so the window is not held up.
-    QTimer& wait = shell->mainBar().statusRequestTimer();
+    QTimer& wait = shell->core().statusRequestTimer();
     EXPECT_TRUE(wait.isActive());
     EXPECT_EQ(wait.interval(), 300);
     ASSERT_TRUE(test::waitUntil([&] { return peer.count(counter, request) == 2; }));
@@ -540,14 +546,14 @@ TEST_F(ServerShellTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
     EXPECT_EQ(computers.at(0).state, ComputerState::Unreachable);
 }
 
-TEST_F(ServerShellTest, VirtualComputersAreAddedWhereTheirNamesAreMissing)
+TEST_F(ServerAppTest, VirtualComputersAreAddedWhereTheirNamesAreMissing)
 {
     createServerKey();
     saveRoom(folder, {"PC01", "vCom2"});
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmComputerManager& window = shell->mainWindow();
-    ComputerList& computers = shell->computers();
+    ComputerList& computers = shell->core().computers();
     dialogs.clear();
 
     dialogs.answerText(QStringLiteral("3"));
@@ -600,15 +606,15 @@ TEST_F(ServerShellTest, VirtualComputersAreAddedWhereTheirNamesAreMissing)
     }
 }
 
-TEST_F(ServerShellTest, DeletingNeedsRowsWithoutASessionAndAYes)
+TEST_F(ServerAppTest, DeletingNeedsRowsWithoutASessionAndAYes)
 {
     createServerKey();
     saveRoom(folder, {"PC01", "PC02", "PC03", "PC04"}, "PC03");
     const QByteArray stored = dir.read(QStringLiteral("server/CompStat.VSL"));
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmComputerManager& window = shell->mainWindow();
-    ComputerList& computers = shell->computers();
+    ComputerList& computers = shell->core().computers();
     dialogs.clear();
 
     // One running session in the selection: nothing goes, nothing is asked.
@@ -640,7 +646,7 @@ TEST_F(ServerShellTest, DeletingNeedsRowsWithoutASessionAndAYes)
     EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
 }
 
-TEST_F(ServerShellTest, TheNotePadAndTheKnownComputersOutliveServer)
+TEST_F(ServerAppTest, TheNotePadAndTheKnownComputersOutliveServer)
 {
     createServerKey();
     const QByteArray memo = AnsiText::encode(QStringLiteral("明天交电费\r\n找老王\r\n"));
@@ -649,7 +655,7 @@ TEST_F(ServerShellTest, TheNotePadAndTheKnownComputersOutliveServer)
     const QByteArray stored = dir.read(QStringLiteral("server/CompStat.VSL"));
     {
         auto shell = makeShell();
-        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        ASSERT_EQ(shell->start(), ServerApp::Start::Running);
         TfrmComputerManager& window = shell->mainWindow();
         EXPECT_EQ(window.memoText(), QStringLiteral("明天交电费\n找老王"));
         EXPECT_TRUE(window.memoShown());
@@ -657,23 +663,23 @@ TEST_F(ServerShellTest, TheNotePadAndTheKnownComputersOutliveServer)
         // Leaving the pad after a change writes it at once.
         window.setMemoText(QStringLiteral("明天交电费\n找老王\n买纸"));
         window.setMemoModified(true);
-        Q_EMIT window.memoLeft();
+        Q_EMIT window.findChild<ComputerInfoPanel*>()->memoLeft();
         EXPECT_EQ(dir.read(QStringLiteral("server/Memo.txt")),
                   AnsiText::encode(QStringLiteral("明天交电费\r\n找老王\r\n买纸\r\n")));
         EXPECT_FALSE(window.memoModified());
 
         // Closing without a running session keeps the state file as it was.
-        shell->computers().add(QStringLiteral("PC09"));
+        shell->core().computers().add(QStringLiteral("PC09"));
         dialogs.answerMessage(Dialogs::Button::Yes);
         EXPECT_TRUE(window.close());
         EXPECT_EQ(dir.read(QStringLiteral("server/CompStat.VSL")), stored);
     }
     {
         auto shell = makeShell();
-        ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+        ASSERT_EQ(shell->start(), ServerApp::Start::Running);
         EXPECT_EQ(shell->mainWindow().memoText(), QStringLiteral("明天交电费\n找老王\n买纸"));
-        EXPECT_EQ(rowNames(shell->computers()), (QStringList{QStringLiteral("PC01"), QStringLiteral("PC02")}));
-        EXPECT_EQ(rowStates(shell->computers()), QList<ComputerState>(2, ComputerState::Unreachable));
+        EXPECT_EQ(rowNames(shell->core().computers()), (QStringList{QStringLiteral("PC01"), QStringLiteral("PC02")}));
+        EXPECT_EQ(rowStates(shell->core().computers()), QList<ComputerState>(2, ComputerState::Unreachable));
 
         // A pad of blanks leaves no file behind.
         shell->mainWindow().setMemoText(QStringLiteral(" \n  "));
@@ -683,12 +689,12 @@ TEST_F(ServerShellTest, TheNotePadAndTheKnownComputersOutliveServer)
     }
     // An empty pad at start stays hidden.
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     EXPECT_FALSE(shell->mainWindow().memoShown());
     EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
 }
 
-TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
+TEST_F(ServerAppTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
 {
     createServerKey();
     registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率1"), Money::fromYuan(4));
@@ -699,8 +705,8 @@ TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     ASSERT_TRUE(keys.ok());
     test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
-    shell->computers().add(QStringLiteral("PC05"));
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
+    shell->core().computers().add(QStringLiteral("PC05"));
     TfrmComputerManager& window = shell->mainWindow();
     window.selectNames({QStringLiteral("PC05")});
     {
@@ -711,7 +717,7 @@ TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
         window.button(QStringLiteral("btnUp"))->click();
         EXPECT_TRUE(driver.finished());
     }
-    const ComputerEntry* row = shell->computers().find(QStringLiteral("PC05"));
+    const ComputerEntry* row = shell->core().computers().find(QStringLiteral("PC05"));
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(row->inSession()) << dialogs.problems().join(u'\n').toStdString();
     EXPECT_EQ(row->sessionType, QStringLiteral("上网"));
@@ -727,25 +733,25 @@ TEST_F(ServerShellTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     EXPECT_TRUE(test::waitUntil(told, 3000));
     // The session is in the state file at once.
     ComputerList saved;
-    ASSERT_TRUE(ComputerStateFile::load(saved, folder));
+    ASSERT_TRUE(ComputerStateFile::load(saved, folder, clock.now()).ok());
     ASSERT_NE(saved.find(QStringLiteral("PC05")), nullptr);
     EXPECT_TRUE(saved.find(QStringLiteral("PC05"))->inSession());
     // An hour and a half later it costs 6 at 4 an hour.
     clock.advanceMinutes(90);
-    EXPECT_EQ(TimeFee(row->billed(), FeeInputs::from(shell->mainBar().settings()), {}, clock.now()).valueOr(Money()),
+    EXPECT_EQ(TimeFee(row->billed(), FeeInputs::from(shell->core().settings()), {}, clock.now()).valueOr(Money()),
               Money::fromYuan(6));
 }
 
-TEST_F(ServerShellTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
+TEST_F(ServerAppTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
 {
     createServerKey();
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
     ASSERT_TRUE(keys.ok());
     test::RoomPeer peer(*keys, clock, port.port());
     auto shell = makeShell();
-    ASSERT_EQ(shell->start(), ServerShell::Start::Running);
-    ASSERT_NE(shell->database(), nullptr);
-    Query& q = shell->database()->query();
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
+    ASSERT_NE(shell->core().database(), nullptr);
+    Query& q = shell->core().database()->query();
     q.setText(QStringLiteral("INSERT INTO userlist(UserName,AccountDate,CardId,remain,password,status,tmemo,zhekou,"
                              "jishi,vail,jingban) VALUES('李四',:b,'M0042',:d,:e,'正常',' ',100,600,:j,'张三')"));
     q.bindDateTime(QStringLiteral(":b"), clock.now());
@@ -754,7 +760,7 @@ TEST_F(ServerShellTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
     q.bindDateTime(QStringLiteral(":j"), QDateTime());
     q.execute();
     q.clear();
-    shell->computers().add(QStringLiteral("PC05"));
+    shell->core().computers().add(QStringLiteral("PC05"));
 
     peer.request(QStringLiteral("PC05"), QStringLiteral("up1M0042~1234"));
     const auto told = [&] {
@@ -767,9 +773,9 @@ TEST_F(ServerShellTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
         return false;
     };
     ASSERT_TRUE(test::waitUntil(told, 3000));
-    EXPECT_EQ(shell->computers().find(QStringLiteral("PC05"))->cardId, QStringLiteral("M0042"));
+    EXPECT_EQ(shell->core().computers().find(QStringLiteral("PC05"))->cardId, QStringLiteral("M0042"));
     ComputerList saved;
-    ASSERT_TRUE(ComputerStateFile::load(saved, folder));
+    ASSERT_TRUE(ComputerStateFile::load(saved, folder, clock.now()).ok());
     ASSERT_NE(saved.find(QStringLiteral("PC05")), nullptr);
     EXPECT_EQ(saved.find(QStringLiteral("PC05"))->cardId, QStringLiteral("M0042"));
     EXPECT_EQ(saved.find(QStringLiteral("PC05"))->sessionType, QStringLiteral("上网"));

@@ -1,0 +1,249 @@
+#include "server/core/ServerCore.h"
+
+#include "common/Clock.h"
+#include "common/DataFolder.h"
+#include "common/DateTime.h"
+#include "common/PasswordHash.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/db/DataSourceErrorReporter.h"
+#include "common/db/Database.h"
+#include "common/db/EventLog.h"
+#include "common/net/Protocol.h"
+#include "common/platform/Launcher.h"
+#include "server/members/MemberCard.h"
+#include "server/room/ClientRequests.h"
+#include "server/room/ComputerList.h"
+#include "server/room/SessionStart.h"
+#include "server/settings/PayOffList.h"
+#include "server/shell/InstanceLock.h"
+#include "server/shell/MainBarRules.h"
+#include "server/shell/ServerMain.h"
+#include "server/shell/StartupEntries.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCore, "brenvik.server.core")
+
+namespace brenvik {
+
+namespace {
+
+constexpr int TickIntervalMs = 30000;
+// From a refresh to its status request.
+constexpr int StatusRequestWaitMs = 300;
+
+QString quoted(const QString& argument)
+{
+    // QProcess::splitCommand reads three quotes inside quotes as one quote.
+    return u'"' + QString(argument).replace(u'"', QStringLiteral("\"\"\"")) + u'"';
+}
+
+} // namespace
+
+ServerCore::ServerCore(Platform platform, Options options, QObject* parent)
+    : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_options(std::move(options))
+    , m_computers(std::make_unique<ComputerList>())
+    , m_startup(std::make_unique<StartupEntries>(m_platform.launcher))
+{
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(TickIntervalMs);
+    connect(&m_timer1, &QTimer::timeout, this, &ServerCore::tick);
+
+    m_statusRequest.setObjectName(QStringLiteral("StatusRequestWait"));
+    m_statusRequest.setSingleShot(true);
+    m_statusRequest.setInterval(StatusRequestWaitMs);
+    connect(&m_statusRequest, &QTimer::timeout, this,
+            [this] { m_network->BroadcastToAll(Protocol::statusPoll()); });
+}
+
+ServerCore::~ServerCore()
+{
+    m_timer1.stop();
+    m_statusRequest.stop();
+    if (m_network) {
+        m_network->Withdraw();
+    }
+    m_startup->unloadAll();
+    // The requests and the cards go before the data source they read.
+    m_requests.reset();
+    m_memberCards.reset();
+    m_database.reset();
+}
+
+bool ServerCore::claimDataFolder()
+{
+    m_instance = std::make_unique<InstanceLock>(m_options.dataFolder);
+    return m_instance->acquire();
+}
+
+QString ServerCore::loadSettings()
+{
+    m_registry = std::make_unique<Registry>(DataFolder::registryFile(m_options.dataFolder));
+    const QString registryProblem =
+        m_registry->status() == Registry::Status::Ok ? QString() : m_registry->problem();
+    m_keys = RoomKeys::loadOrCreateServerKeys(m_options.dataFolder);
+
+    // Initial values (the settings' own defaults) unless the server key exists.
+    m_settings = ServerSettings();
+    m_operators = OperatorList();
+    if (m_registry->keyExists(RegistryKeys::server())) {
+        m_settings = ServerSettings::load(*m_registry);
+        m_operators = OperatorList::load(*m_registry);
+    }
+    m_payOff = PayOffList::load(m_options.dataFolder);
+    m_optional = {m_settings.unlockMenu, m_settings.taskMenu, m_settings.runMenu};
+    m_operatorName.clear();
+    m_rights = QString(OperatorList::RightCount, u'1');
+
+    m_network = std::make_unique<ServerMain>(
+        ServerMain::Services{m_platform.clock, m_platform.sound, m_platform.hostName}, *m_computers, m_keys,
+        m_options.dataFolder);
+    m_network->setComputerNameOverride(m_options.nameOverride);
+    m_network->setSettings(m_settings);
+    connect(m_network.get(), &ServerMain::statusText, this, &ServerCore::statusText);
+    connect(m_network.get(), &ServerMain::networkError, this,
+            [this](const QString& text) { Q_EMIT problem(QStringLiteral("网络协议错误"), text, true); });
+    connect(m_network.get(), &ServerMain::anotherServerStarted, this, [this](const QString& sender) {
+        Q_EMIT problem(QStringLiteral("请注意"), QStringLiteral("监测到另外一个服务器版本，在\"") + sender +
+                                                      QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
+                       false);
+    });
+
+    m_memberCards = std::make_unique<MemberCard>(database(), m_settings, m_platform.clock);
+    m_sessions = std::make_unique<SessionStart>(*m_computers, m_settings, m_platform.clock, *this);
+    m_requests = std::make_unique<ClientRequests>(ClientRequests::Context{
+        *m_computers, m_settings, *m_memberCards, m_platform.clock, m_options.dataFolder, *this, m_payOff});
+    m_network->setRequestHandler(m_requests.get());
+    return registryProblem;
+}
+
+void ServerCore::logOn(qsizetype index, bool change, bool passwordUpgraded)
+{
+    if (index < 0 || index >= m_operators.operators().size()) {
+        return;
+    }
+    if (passwordUpgraded && !m_operators.save(*m_registry, m_platform.clock)) {
+        qCWarning(lcCore) << "the operator's new password hash could not be saved:" << m_registry->problem();
+    }
+    const Operator& confirmed = m_operators.operators().at(index);
+    if (change) {
+        writeEvent(QStringLiteral("服务端正常退出"));
+    }
+    m_operatorName = confirmed.name;
+    m_rights = confirmed.rights;
+    if (change) {
+        writeEvent(QStringLiteral("用户登陆"));
+    }
+    Q_EMIT operatorChanged(m_operatorName, m_rights, change);
+}
+
+void ServerCore::openNetwork()
+{
+    m_network->Announce();
+    m_network->BroadcastToAll(Protocol::anotherServer());
+    m_network->BroadcastToAll(Protocol::statusPoll());
+    m_networkOpened = true;
+    m_startup->run(*m_registry);
+    tick();
+    m_timer1.start();
+}
+
+void ServerCore::tick()
+{
+    Q_EMIT statusText(3, MainBarRules::clockText(m_platform.clock.now().time()));
+    Q_EMIT statusText(
+        4, MainBarRules::addressText(m_platform.localAddress ? m_platform.localAddress() : QString()));
+    if (m_supervise) {
+        m_supervise();
+    }
+}
+
+void ServerCore::openDataSource()
+{
+    m_database = std::make_unique<Database>(DataSourceSettings::load(*m_registry, m_options.dataFolder));
+    // A data source that cannot be opened is shown; Server goes on without it.
+    guardDataSource(m_platform.dataSourceErrors, [this] { m_database->open(); });
+    m_memberCards->setDatabase(database());
+}
+
+Database* ServerCore::database()
+{
+    return m_database && m_database->isOpen() ? m_database.get() : nullptr;
+}
+
+void ServerCore::writeEvent(const QString& event)
+{
+    if (!m_database) {
+        return;
+    }
+    guardDataSource(m_platform.dataSourceErrors, [&] {
+        if (!m_database->isOpen()) {
+            m_database->open();
+        }
+        WriteEventLog(*m_database, m_operatorName, m_platform.clock, event, QStringLiteral("成功"), Money());
+    });
+}
+
+void ServerCore::persistSettings()
+{
+    if (!m_settings.save(*m_registry, m_platform.clock)) {
+        qCWarning(lcCore) << "settings could not be saved:" << m_registry->problem();
+    }
+}
+
+bool ServerCore::checkPassword(QString ServerSettings::*stored, const QString& typed)
+{
+    QString& value = m_settings.*stored;
+    const PasswordHash::Check check = PasswordHash::verify(value, typed);
+    if (check.matches && check.needsRehash) {
+        value = PasswordHash::hash(typed);
+        persistSettings();
+    }
+    return check.matches;
+}
+
+void ServerCore::applySettings()
+{
+    m_network->setSettings(m_settings);
+    Q_EMIT settingsChanged();
+}
+
+void ServerCore::showOptionalCommands(bool unlock, bool run)
+{
+    m_optional.unlock = unlock;
+    m_optional.run = run;
+    Q_EMIT optionalCommandsChanged();
+}
+
+bool ServerCore::backupDue() const
+{
+    return MainBarRules::backupDue(m_settings.backupReminder, m_settings.lastBackupDay,
+                                   m_platform.clock.now().date());
+}
+
+void ServerCore::recordBackupDay()
+{
+    m_settings.lastBackupDay = static_cast<qint32>(DateTime::epoch().daysTo(m_platform.clock.now().date()));
+    if (!m_settings.save(*m_registry, m_platform.clock)) {
+        qCWarning(lcCore) << "the back-up day could not be saved:" << m_registry->problem();
+    }
+}
+
+Result<> ServerCore::startBackup()
+{
+    const QFileInfo program(m_options.backupProgram);
+    if (!program.isFile() || !program.isExecutable() ||
+        !m_platform.launcher
+             .runCommandLine(quoted(program.absoluteFilePath()) + QStringLiteral(" --data-dir ") +
+                             quoted(m_options.dataFolder))
+             .ok()) {
+        return Result<>::failure(QStringLiteral("无法打开资源备份功能"));
+    }
+    return Result<>::success();
+}
+
+} // namespace brenvik

@@ -1,0 +1,119 @@
+// The handlers of the main window's commands (see ComputerManagerCommands):
+// each asks the operator what it must and calls the core.
+#include "common/dialogs/Dialogs.h"
+#include "common/platform/Launcher.h"
+#include "server/core/ServerCore.h"
+#include "server/ui/TfrmAtt.h"
+#include "server/ui/TfrmComputerManager.h"
+#include "server/ui/TfrmFujia.h"
+#include "server/ui/TfrmStart.h"
+#include "ui_TfrmComputerManager.h"
+
+#include <QDir>
+
+namespace brenvik {
+
+void TfrmComputerManager::startClick()
+{
+    m_start->startSession(selectedNames());
+}
+
+void TfrmComputerManager::refreshClick()
+{
+    m_core.refreshComputers();
+}
+
+void TfrmComputerManager::virtualClick()
+{
+    const QString answer = m_services.dialogs.inputBox(
+        QStringLiteral("虚拟计算机"), QStringLiteral("请输入要虚拟的计算机数量:"), QStringLiteral("0"));
+    if (answer == Dialogs::cancelledText()) {
+        return;
+    }
+    if (const Result<> added = m_core.addVirtualComputers(answer); !added) {
+        m_services.dialogs.message(added.error(), QStringLiteral("错误"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    }
+}
+
+void TfrmComputerManager::deleteClick()
+{
+    const QStringList names = selectedNames();
+    if (names.isEmpty()) {
+        return;
+    }
+    if (const Result<> allowed = m_core.canDeleteComputers(names); !allowed) {
+        m_services.dialogs.message(allowed.error(), QStringLiteral("Mimbo告诉你"), Dialogs::Icon::Warning,
+                                   Dialogs::Buttons::Ok);
+        return;
+    }
+    if (m_services.dialogs.question(QStringLiteral("是否真要删除选中计算机?"), QStringLiteral("询问"))) {
+        m_core.deleteComputers(names);
+    }
+}
+
+void TfrmComputerManager::changeTimeClick()
+{
+    m_start->changeSession(selectedNames().value(0));
+}
+
+void TfrmComputerManager::reopenClick()
+{
+    m_start->reopenSession(selectedNames().value(0));
+}
+
+void TfrmComputerManager::attachClick()
+{
+    if (const QString pc = selectedNames().value(0); !pc.isEmpty()) {
+        TfrmAtt::openBill(m_core.dataFolder(), pc, m_priceList->priceList(), m_services.dialogs, this);
+        updateInfoPanel();
+    }
+}
+
+void TfrmComputerManager::priceListClick()
+{
+    m_priceList->exec();
+}
+
+void TfrmComputerManager::settingsClick()
+{
+    Q_EMIT settingsRequested();
+}
+
+void TfrmComputerManager::shiftClick()
+{
+    Q_EMIT shiftRequested();
+}
+
+void TfrmComputerManager::lockCounterClick()
+{
+    Q_EMIT lockCounterRequested();
+}
+
+void TfrmComputerManager::backupClick()
+{
+    if (const Result<> started = m_core.startBackup(); !started) {
+        m_services.dialogs.message(started.error(), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    }
+}
+
+void TfrmComputerManager::aboutClick()
+{
+    m_services.dialogs.about(QStringLiteral("Quorlix专业版服务端"));
+}
+
+void TfrmComputerManager::faqClick()
+{
+    m_services.launcher.openDocument(QDir(m_core.dataFolder()).filePath(QStringLiteral("常见问题解答.txt")));
+}
+
+void TfrmComputerManager::selectAll()
+{
+    ui->lvComputers->selectAll();
+}
+
+void TfrmComputerManager::exitClick()
+{
+    close();
+}
+
+} // namespace brenvik
