@@ -2,11 +2,12 @@
 // (sliding down into view and up out of it) and the information panel about
 // the selected computers, with its links.
 //
-// Object names: btnMemo, pnlMemo (the sliding frame), memo (the text),
-// pnlInfo, imgInfo (the picture), lblTitle, lblState, lblLink1 (refresh),
-// lblSession, lblLink2 (add an additional charge), lblDetail (session and
-// member-card text), lblLink3 (restart), lblLink4 (shut down), lblHelp,
-// lblPrompt.
+// The layout is the form ComputerInfoPanel.ui. Object names: pnlLeft (the
+// panel itself), btnMemo, pnlMemo (the sliding frame), memo (the text),
+// pnlInfo, pnlInfoHeader, imgInfo (the picture), lblTitle, lblState, lblLink1
+// (refresh), lblSession, lblLink2 (add an additional charge), lblDetail
+// (session and member-card text), lblLink3 (restart), lblLink4 (shut down),
+// lblHelp, lblPrompt.
 #pragma once
 
 #include "common/Money.h"
@@ -16,10 +17,14 @@
 
 #include <QFrame>
 
+#include <memory>
+
 class QLabel;
-class QPlainTextEdit;
-class QPushButton;
 class QTimer;
+
+namespace Ui {
+class ComputerInfoPanel;
+}
 
 namespace brenvik {
 
@@ -29,6 +34,7 @@ class ComputerInfoPanel : public QFrame
 
 public:
     explicit ComputerInfoPanel(QWidget* parent = nullptr);
+    ~ComputerInfoPanel() override;
 
     // Nothing selected: the room's help text for a list of rowCount rows.
     void showNoSelection(int rowCount);
@@ -52,8 +58,8 @@ public:
     int slideStep() const { return m_slideStep; }
 
 Q_SIGNALS:
-    // A link was clicked: "btnRefresh", "lblLink2", "lblLink3" or "lblLink4".
-    void linkActivated(const QString& command);
+    // A link was clicked: the object name of its label, "lblLink1" … "lblLink4".
+    void linkActivated(const QString& link);
     // The note pad lost the keyboard focus.
     void memoLeft();
 
@@ -61,32 +67,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* addLink(const QString& objectName, const QString& command, const QString& text);
     void slideTick();
     // Shows these labels of the panel and hides the others.
     void showOnly(const QList<QLabel*>& shown);
     void setPicture(ComputerManagerIcons::Glyph glyph);
 
-    QPushButton* m_btnMemo = nullptr;
-    QFrame* m_memoFrame = nullptr;
-    QPlainTextEdit* m_memo = nullptr;
+    std::unique_ptr<Ui::ComputerInfoPanel> ui;
     QTimer* m_slideTimer = nullptr;
     bool m_memoShown = false;
     int m_slideStep = 10;
-
-    QFrame* m_info = nullptr;
-    QLabel* m_picture = nullptr;
     ComputerManagerIcons::Glyph m_pictureGlyph = ComputerManagerIcons::Glyph::Room;
-    QLabel* m_title = nullptr;
-    QLabel* m_state = nullptr;
-    QLabel* m_link1 = nullptr;
-    QLabel* m_session = nullptr;
-    QLabel* m_link2 = nullptr;
-    QLabel* m_detail = nullptr;
-    QLabel* m_link3 = nullptr;
-    QLabel* m_link4 = nullptr;
-    QLabel* m_help = nullptr;
-    QLabel* m_prompt = nullptr;
 };
 
 } // namespace brenvik

@@ -87,12 +87,40 @@ QString fileName(ComputerManagerIcons::Glyph glyph)
     return QStringLiteral("computer-normal");
 }
 
+QString resourceFile(const QString& name)
+{
+    ensureResource();
+    return QStringLiteral(":/server/icons/") + name + QStringLiteral(".svg");
+}
+
+constexpr QSize VolumeSize(40, 14);
+constexpr int LoudestLevel = 65535;
+// Where the wedge starts and ends across volume-empty.svg and volume-full.svg.
+constexpr qreal WedgeLeft = 1;
+constexpr qreal WedgeRight = 39;
+
+QPixmap volumePixmap(int level, qreal scale)
+{
+    QPixmap picture(VolumeSize * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(QPointF(0, 0), QSizeF(VolumeSize));
+    QSvgRenderer(resourceFile(QStringLiteral("volume-empty"))).render(&p, bounds);
+    const qreal filled = (WedgeRight - WedgeLeft) * qBound(0, level, LoudestLevel) / LoudestLevel;
+    if (filled > 0) {
+        p.setClipRect(QRectF(WedgeLeft, 0, filled, VolumeSize.height()));
+        QSvgRenderer(resourceFile(QStringLiteral("volume-full"))).render(&p, bounds);
+    }
+    return picture;
+}
+
 } // namespace
 
 QString ComputerManagerIcons::resourcePath(Glyph glyph)
 {
-    ensureResource();
-    return QStringLiteral(":/server/icons/") + fileName(glyph) + QStringLiteral(".svg");
+    return resourceFile(fileName(glyph));
 }
 
 QPixmap ComputerManagerIcons::pixmap(Glyph glyph, int size)
@@ -127,6 +155,28 @@ ComputerManagerIcons::Glyph ComputerManagerIcons::stateGlyph(ComputerState state
 QIcon ComputerManagerIcons::stateIcon(ComputerState state)
 {
     return icon(stateGlyph(state));
+}
+
+QIcon ComputerManagerIcons::volumeIcon(int level)
+{
+    // The level is drawn as a clip, which an SVG file cannot take as a
+    // parameter: the icon holds pictures rendered for plain and doubled
+    // screens.
+    QIcon icon;
+    icon.addPixmap(volumePixmap(level, 1));
+    icon.addPixmap(volumePixmap(level, 2));
+    return icon;
+}
+
+QPixmap ComputerManagerIcons::gripPixmap()
+{
+    QPixmap picture(6, 27);
+    picture.fill(Qt::transparent);
+    QSvgRenderer renderer(resourceFile(QStringLiteral("grip")));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, picture.width(), picture.height()));
+    return picture;
 }
 
 } // namespace brenvik

@@ -1,7 +1,8 @@
 // The pictures of Server's main window: the toolbar glyphs and the pictures
 // of the computer list and the information panel (one per row state, the
-// room, and a group of computers). Each is an SVG file of server/ui/icons,
-// built into the program as a Qt resource.
+// room, and a group of computers), the volume wedges of the computer menu and
+// the toolbar's handle. Each is an SVG file of server/ui/icons, built into the
+// program as a Qt resource.
 #pragma once
 
 #include "server/room/ComputerEntry.h"
@@ -56,6 +57,12 @@ public:
     // The list picture of a row state.
     static QIcon stateIcon(ComputerState state);
     static Glyph stateGlyph(ComputerState state);
+
+    // A volume item of the computer menu: a 40×14 wedge, yellow from the left
+    // up to level / 65535 of its width (level 0 … 65535).
+    static QIcon volumeIcon(int level);
+    // The toolbar's handle: 6×27, a column of raised dots.
+    static QPixmap gripPixmap();
 };
 
 } // namespace brenvik

@@ -1,7 +1,7 @@
 # server_ui: Server's windows (Qt Widgets) over server_core.
 set(_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(server_ui STATIC
-    ${_ui}/ComputerInfoPanel.cpp ${_ui}/ComputerInfoPanel.h
+    ${_ui}/ComputerInfoPanel.cpp ${_ui}/ComputerInfoPanel.h ${_ui}/ComputerInfoPanel.ui
     ${_ui}/ComputerListModel.cpp ${_ui}/ComputerListModel.h
     ${_ui}/ComputerManagerIcons.cpp ${_ui}/ComputerManagerIcons.h
     ${_ui}/OperatorsPage.cpp ${_ui}/OperatorsPage.h

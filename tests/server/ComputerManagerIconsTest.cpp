@@ -80,3 +80,85 @@ TEST(ComputerManagerIcons, EachRowStateHasItsComputerPicture)
         EXPECT_EQ(picture, ComputerManagerIcons::icon(glyph).pixmap(16, 16).toImage());
     }
 }
+
+namespace {
+
+// Where the yellow of a volume wedge ends and where its white begins, by
+// columns of the picture: yellowEnd is one past the last column holding
+// yellow (0: none), whiteBegin the first holding white (the width: none).
+struct VolumeColumns
+{
+    int yellowEnd = 0;
+    int whiteBegin = 0;
+};
+
+VolumeColumns volumeColumns(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    VolumeColumns columns{0, argb.width()};
+    for (int x = 0; x < argb.width(); ++x) {
+        for (int y = 0; y < argb.height(); ++y) {
+            const QRgb px = argb.pixel(x, y);
+            if (qAlpha(px) < 128) {
+                continue;
+            }
+            if (qRed(px) > 200 && qGreen(px) > 160 && qBlue(px) < 100) {
+                columns.yellowEnd = x + 1;
+            }
+            if (qRed(px) > 235 && qGreen(px) > 235 && qBlue(px) > 235) {
+                columns.whiteBegin = qMin(columns.whiteBegin, x);
+            }
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+TEST(ComputerManagerIcons, TheVolumeWedgeIsYellowUpToItsLevel)
+{
+    // The wedge runs from x 1 to x 39 of the 40 × 14 picture.
+    struct Case
+    {
+        int level;
+        int yellowEndLowest, yellowEndHighest;
+        int whiteBeginLowest, whiteBeginHighest;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 12},        // all white
+        {32770, 17, 22, 17, 23}, // yellow up to the middle, white after it
+        {65535, 38, 40, 40, 40}, // all yellow, no white left
+        {-5, 0, 0, 0, 12},       // out of range: as silent
+        {70000, 38, 40, 40, 40}, // out of range: as loudest
+    };
+    for (const Case& c : cases) {
+        const QIcon icon = ComputerManagerIcons::volumeIcon(c.level);
+        ASSERT_FALSE(icon.isNull()) << c.level;
+        const QImage picture = icon.pixmap(QSize(40, 14)).toImage();
+        ASSERT_EQ(picture.size(), QSize(40, 14)) << c.level;
+        // The wedge spans the picture whatever the level.
+        EXPECT_GE(paintedPixels(picture), 40 * 14 / 5) << c.level;
+        const VolumeColumns columns = volumeColumns(picture);
+        EXPECT_GE(columns.yellowEnd, c.yellowEndLowest) << c.level;
+        EXPECT_LE(columns.yellowEnd, c.yellowEndHighest) << c.level;
+        EXPECT_GE(columns.whiteBegin, c.whiteBeginLowest) << c.level;
+        EXPECT_LE(columns.whiteBegin, c.whiteBeginHighest) << c.level;
+    }
+}
+
+TEST(ComputerManagerIcons, TheGripIsAColumnOfSixDots)
+{
+    const QImage grip = ComputerManagerIcons::gripPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(grip.size(), QSize(6, 27));
+    EXPECT_GE(paintedPixels(grip), 6 * 4);
+    // Down the dots' centre line, dark runs separated by lighter gaps: one per dot.
+    int dots = 0;
+    bool inDot = false;
+    for (int y = 0; y < grip.height(); ++y) {
+        const QRgb px = grip.pixel(2, y);
+        const bool dark = qAlpha(px) > 128 && qGray(px) < 140;
+        dots += dark && !inDot ? 1 : 0;
+        inDot = dark;
+    }
+    EXPECT_EQ(dots, 6);
+}
