@@ -6,13 +6,8 @@
 #include "ui_TfrmComputerManager.h"
 
 #include <QActionGroup>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -32,45 +27,6 @@ const QStringList& advancedButtons()
     static const QStringList names{QStringLiteral("btnMember"), QStringLiteral("btnStat"), QStringLiteral("btnAtt"),
                                    QStringLiteral("btnHis"),    QStringLiteral("btnRec"),  QStringLiteral("btnSet")};
     return names;
-}
-
-// A volume item's picture: a wedge filled in yellow up to the level.
-QIcon volumeIcon(int level)
-{
-    const int w = 40;
-    const int h = 14;
-    QPixmap picture(w, h);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPolygonF wedge({QPointF(1, h - 1.5), QPointF(w - 1, h - 1.5), QPointF(w - 1, 1.5)});
-    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-    p.setBrush(Qt::white);
-    p.drawPolygon(wedge);
-    const qreal filled = (w - 2) * level / 65535.0;
-    if (filled > 0) {
-        p.setClipRect(QRectF(1, 0, filled, h));
-        p.setBrush(QColor(0xf5, 0xd0, 0x20));
-        p.drawPolygon(wedge);
-    }
-    return QIcon(picture);
-}
-
-// The handle's picture: a column of raised dots.
-QPixmap gripPicture()
-{
-    QPixmap picture(6, 27);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 6; ++i) {
-        p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(3.6, 3.1 + i * 4.2), 1.3, 1.3);
-        p.setBrush(QColor(0x5a, 0x66, 0x78));
-        p.drawEllipse(QPointF(2.9, 2.4 + i * 4.2), 1.3, 1.3);
-    }
-    return picture;
 }
 
 } // namespace
@@ -103,7 +59,7 @@ void TfrmComputerManager::prepareMenus()
     for (int i = 0; i < 10; ++i) {
         QAction* action = menuItem(QStringLiteral("mnuVol") + QString::number(9 - i));
         action->setData(levels[i]);
-        action->setIcon(volumeIcon(levels[i]));
+        action->setIcon(ComputerManagerIcons::volumeIcon(levels[i]));
     }
     const std::pair<QAction*, const char16_t*> applets[] = {
         {ui->mnuCpl, u"control.exe "},
@@ -167,8 +123,9 @@ void TfrmComputerManager::prepareToolbar()
     ui->btnOpr->setMenu(ui->pmOpr);
     ui->btnView->setMenu(ui->pmView);
 
-    ui->btnLong->setIcon(QIcon(gripPicture()));
-    ui->btnLong->setIconSize(gripPicture().size());
+    const QPixmap grip = ComputerManagerIcons::gripPixmap();
+    ui->btnLong->setIcon(QIcon(grip));
+    ui->btnLong->setIconSize(grip.size());
     ui->btnLong->setFixedWidth(12);
     ui->btnLong->setCursor(Qt::SizeVerCursor);
     connect(ui->btnLong, &QToolButton::clicked, this, [this] {
