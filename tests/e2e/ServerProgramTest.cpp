@@ -1,0 +1,159 @@
+// brenvik-server as a program: its command line, its exit codes, and the
+// commands it takes from its console in the demo.
+#include "common/Clock.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/net/RoomKeys.h"
+#include "tests/e2e/Program.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/RoomPeer.h"
+#include "tests/support/TempDir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace brenvik;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment offscreen()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("BRENVIK_BROADCAST"), QStringLiteral("127.255.255.255"));
+    return environment;
+}
+
+Outcome run(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(offscreen());
+    process.start(QStringLiteral(BRENVIK_SERVER_PROGRAM), arguments);
+    Outcome result;
+    if (!process.waitForFinished(15'000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// A data folder whose Server uses the reserved port.
+QString serverFolder(const test::TempDir& dir, quint16 port)
+{
+    const QString folder = dir.filePath(QStringLiteral("server"));
+    QDir().mkpath(folder);
+    Registry registry(QDir(folder).filePath(QStringLiteral("registry.ini")));
+    registry.writeInteger(RegistryKeys::server(), QStringLiteral("LPort"), port);
+    registry.writeInteger(RegistryKeys::server(), QStringLiteral("RPort"), port);
+    return folder;
+}
+
+} // namespace
+
+TEST(ServerProgram, AnswersHelpAndVersionAndRefusesBadUsage)
+{
+    const Outcome help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--data-dir", "--name", "--export-enrolment", "--console-commands", "--version"}) {
+        EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << help.out.toStdString();
+    }
+    const Outcome version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("brenvik-server "))) << version.out.toStdString();
+
+    for (const QStringList& bad :
+         QList<QStringList>{{QStringLiteral("--bogus")}, {QStringLiteral("stray")}, {QStringLiteral("--data-dir")}}) {
+        const Outcome refused = run(bad);
+        EXPECT_EQ(refused.exitCode, 2) << bad.join(u' ').toStdString();
+        EXPECT_FALSE(refused.err.isEmpty());
+    }
+}
+
+TEST(ServerProgram, ASecondServerOnTheFolderAndALogOnWithoutAScreenEndWithOne)
+{
+    test::TempDir dir;
+    const test::ReservedPort port;
+    const QString folder = serverFolder(dir, port.port());
+    test::Program first(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                        {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("COUNTER")},
+                        offscreen());
+    ASSERT_TRUE(first.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port())))
+        << first.output().toStdString();
+    const Outcome second = run({QStringLiteral("--data-dir"), folder});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("服务器已经在运行了。"))) << second.err.toStdString();
+    first.process().terminate();
+    ASSERT_TRUE(first.process().waitForFinished(10'000));
+    EXPECT_EQ(first.process().exitCode(), 0);
+
+    // Operators need a log-on, which nobody can give without a screen.
+    Registry registry(QDir(folder).filePath(QStringLiteral("registry.ini")));
+    registry.writeText(RegistryKeys::operators() + QStringLiteral("\\用户0"), QStringLiteral("权力"),
+                       QStringLiteral("x"));
+    const Outcome noScreen = run({QStringLiteral("--data-dir"), folder});
+    EXPECT_EQ(noScreen.exitCode, 1);
+    EXPECT_TRUE(noScreen.err.contains(QStringLiteral("操作员无法登录"))) << noScreen.err.toStdString();
+}
+
+TEST(ServerProgram, TheConsoleStartsAndEndsSessionsThroughTheCore)
+{
+    test::TempDir dir;
+    const test::ReservedPort port;
+    const QString folder = serverFolder(dir, port.port());
+    test::Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                         {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("COUNTER"),
+                          QStringLiteral("--console-commands")},
+                         offscreen());
+    ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port())))
+        << server.output().toStdString();
+    const RoomKeys::Loaded keys = RoomKeys::load(QDir(folder).filePath(RoomKeys::fileName()));
+    ASSERT_TRUE(keys.ok());
+    SystemClock clock;
+    test::RoomPeer peer(*keys, clock, port.port());
+
+    // A PC that has not announced itself is named as such.
+    server.process().write("session PC01 net\n");
+    ASSERT_TRUE(server.waitFor(QStringLiteral("not sent session PC01: it has not announced itself")));
+
+    peer.request(QStringLiteral("PC01"), QStringLiteral("StartNow"));
+    ASSERT_TRUE(server.waitFor(QStringLiteral("peer+ PC01")));
+    server.process().write("session PC01 net\n");
+    ASSERT_TRUE(server.waitFor(QStringLiteral("sent session PC01")));
+    // A billed session: on disk with its rate, and the PC told its mode.
+    QFile state(QDir(folder).filePath(QStringLiteral("CompStat.VSL")));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const QByteArray saved = state.readAll();
+    EXPECT_TRUE(saved.startsWith("PC01\r\n")) << saved.toStdString();
+    EXPECT_EQ(saved.split('\n').value(2).trimmed(), QByteArray("0,4,0,4,0,4"))
+        << "the cash internet rate of a new server key";
+    EXPECT_EQ(saved.split('\n').value(6).trimmed(), QByteArray("\xc9\xcf\xcd\xf8")) << "上网 in GB18030";
+    const auto told = [&](const QString& line) {
+        for (const test::RoomPeer::Heard& heard : peer.heardFrom(QStringLiteral("COUNTER"))) {
+            if (heard.lines.size() > 4 && heard.lines.at(2) == u"PC01" && heard.lines.mid(4).join(u'|') == line) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return told(QStringLiteral("命令：上机了|net")); }));
+
+    server.process().write("session PC01 net\nend PC01\nend PC01\n");
+    ASSERT_TRUE(server.waitFor(QStringLiteral("not sent end PC01: PC01 has no session")));
+    EXPECT_EQ(server.count(QStringLiteral("sent end PC01")), 1);
+    EXPECT_TRUE(server.startsWithLine(QStringLiteral("not sent session PC01: PC01 already has a session")));
+    EXPECT_TRUE(test::waitUntil([&] { return told(QStringLiteral("命令：立刻下机")); }));
+    server.process().terminate();
+    EXPECT_TRUE(server.process().waitForFinished(10'000));
+}

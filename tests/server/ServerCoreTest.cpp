@@ -1,0 +1,253 @@
+// Server's rules without its windows: the core on a data folder of its own,
+// with fakes for the operating system and, where it sends, a peer on a
+// reserved loopback port that hears what it says.
+#include "server/core/ServerCore.h"
+
+#include "common/AnsiText.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "common/PasswordHash.h"
+#include "common/Registry.h"
+#include "common/RegistryKeys.h"
+#include "common/net/RoomKeys.h"
+#include "server/room/ComputerList.h"
+#include "server/room/ComputerStateFile.h"
+#include "server/room/SessionStart.h"
+#include "server/settings/ServerSettings.h"
+#include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/RoomPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace brenvik;
+
+namespace {
+
+class ServerCoreTest : public ::testing::Test
+{
+protected:
+    ServerCoreTest() { core.loadSettings(); }
+
+    // The network open on the reserved port, with a peer that hears it.
+    void openNetwork()
+    {
+        ServerSettings& settings = core.settings();
+        settings.localPort = port.port();
+        settings.remotePort = port.port();
+        settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
+        core.applySettings();
+        core.openNetwork();
+        peer =
+            std::make_unique<test::RoomPeer>(*RoomKeys::load(dir.filePath(RoomKeys::fileName())), clock, port.port());
+    }
+
+    // The commands the peer heard for a computer: the lines after "VarNet".
+    QList<QStringList> heardFor(const QString& computer) const
+    {
+        QList<QStringList> commands;
+        for (const test::RoomPeer::Heard& heard : peer->heardFrom(QStringLiteral("COUNTER"))) {
+            if (heard.lines.size() > 4 && heard.lines.at(1) == u"M" && heard.lines.at(2) == computer) {
+                commands.append(heard.lines.mid(4));
+            }
+        }
+        return commands;
+    }
+
+    ComputerEntry& running(const char* name)
+    {
+        ComputerEntry& row = core.computers().add(QString::fromUtf8(name));
+        row.startTime = QStringLiteral("09:00:00");
+        row.sessionType = QStringLiteral("普通");
+        row.setRateSpec(QStringLiteral("0,3,480,3,1200,3"));
+        row.setStartStamp(DateTime::formatDayCount(DateTime::toDayCount(clock.now().addSecs(-3600))));
+        return row;
+    }
+
+    test::TempDir dir;
+    test::ReservedPort port;
+    TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
+    FakeSoundPlayer sound;
+    FakeHostName hostName{QStringLiteral("COUNTER")};
+    FakeLauncher launcher;
+    FakeDataSourceErrorReporter dataErrors;
+    QString backupProgram = dir.filePath(QStringLiteral("bakmora"));
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), backupProgram, {}}};
+    std::unique_ptr<test::RoomPeer> peer;
+};
+
+} // namespace
+
+TEST_F(ServerCoreTest, ARefreshMarksEveryRowCountsThemAndAsksTheRoomAfterAWait)
+{
+    core.computers().add(QStringLiteral("PC01"));
+    running("PC02");
+    core.computers().add(QStringLiteral("PC03"));
+    QSignalSpy status(&core, &ServerCore::statusText);
+    core.refreshComputers();
+    EXPECT_EQ(core.computers().count(ComputerState::Unreachable), 3);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(status.at(0).at(1).toString(), QStringLiteral("计算机共 3 台, 其中 1 台正在计费, 剩余 2 台"));
+    EXPECT_TRUE(core.statusRequestTimer().isActive());
+}
+
+TEST_F(ServerCoreTest, VirtualComputersAreAddedWhereTheirNamesAreMissing)
+{
+    core.computers().add(QStringLiteral("vCom2"));
+    struct Case
+    {
+        const char* answer;
+        const char* error; // empty: accepted
+        int rows;          // rows afterwards
+    };
+    const Case cases[] = {
+        {"", "", 1},    {"0", "", 1}, {"abc", "输入计算机数量错误.", 1}, {"-2", "虚拟计算机的数量至少是1台.", 1},
+        {" 3 ", "", 3}, {"2", "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const Result<> added = core.addVirtualComputers(QString::fromUtf8(c.answer));
+        EXPECT_EQ(added.error(), QString::fromUtf8(c.error));
+        EXPECT_EQ(core.computers().count(), c.rows);
+    }
+    EXPECT_NE(core.computers().find(QStringLiteral("vCom1")), nullptr);
+    EXPECT_NE(core.computers().find(QStringLiteral("vCom3")), nullptr);
+}
+
+TEST_F(ServerCoreTest, AComputerWithASessionIsNeverDeleted)
+{
+    core.computers().add(QStringLiteral("PC01"));
+    running("PC02");
+    const QStringList both{QStringLiteral("PC01"), QStringLiteral("PC02")};
+    EXPECT_EQ(core.canDeleteComputers(both).error(),
+              QStringLiteral("你选择的计算机\"PC02\"已经在计时状态,不能删除,如果要删除,请到他下机以后再删除。"));
+    core.deleteComputers(both);
+    EXPECT_EQ(core.computers().count(), 2);
+    core.deleteComputers({QStringLiteral("PC01")});
+    EXPECT_EQ(core.computers().count(), 1);
+}
+
+TEST_F(ServerCoreTest, TheNotePadAndTheStatesAtExit)
+{
+    ASSERT_TRUE(core.saveMemo(QStringLiteral("明天交电费\n找老王")).ok());
+    EXPECT_EQ(dir.read(QStringLiteral("Memo.txt")), AnsiText::encode(QStringLiteral("明天交电费\r\n找老王\r\n")));
+    EXPECT_EQ(core.loadMemo(), QStringLiteral("明天交电费\n找老王"));
+
+    // Without a session: the older state file goes and a blank pad deletes Memo.txt.
+    dir.write(QStringLiteral("CompStat.VS"), "PC01\r\n");
+    core.computers().add(QStringLiteral("PC01"));
+    core.saveStatesForExit(QStringLiteral("  \n "));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Memo.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("CompStat.VS"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("CompStat.VSL"))));
+
+    // With one: the states are kept.
+    running("PC02");
+    core.saveStatesForExit(QString());
+    ComputerList saved;
+    ASSERT_TRUE(ComputerStateFile::load(saved, dir.path(), clock.now()).ok());
+    EXPECT_EQ(saved.sessionCount(), 1);
+}
+
+TEST_F(ServerCoreTest, APasswordFromBeforeMatchesOnceAndIsThenKeptAsAHash)
+{
+    core.settings().exitPassword = QStringLiteral("old");
+    EXPECT_FALSE(core.checkPassword(&ServerSettings::exitPassword, QStringLiteral("wrong")));
+    EXPECT_EQ(core.settings().exitPassword, QStringLiteral("old"));
+    EXPECT_TRUE(core.checkPassword(&ServerSettings::exitPassword, QStringLiteral("old")));
+    EXPECT_TRUE(PasswordHash::isHash(core.settings().exitPassword));
+    const ServerSettings stored = ServerSettings::load(core.registry());
+    EXPECT_TRUE(PasswordHash::verify(stored.exitPassword, QStringLiteral("old")).matches);
+}
+
+TEST_F(ServerCoreTest, TheBackupReminderKeepsTheDayThroughTheSettings)
+{
+    core.settings().backupReminder = 2; // every 5 days
+    core.settings().lastBackupDay = static_cast<qint32>(DateTime::epoch().daysTo(clock.now().date())) - 6;
+    EXPECT_TRUE(core.backupDue());
+    core.recordBackupDay();
+    EXPECT_FALSE(core.backupDue());
+    EXPECT_EQ(Registry(core.registry().filePath()).readInteger(RegistryKeys::server(), QStringLiteral("LastDate"), 0),
+              static_cast<qint32>(DateTime::epoch().daysTo(clock.now().date())));
+
+    EXPECT_EQ(core.startBackup().error(), QStringLiteral("无法打开资源备份功能"));
+    QFile program(backupProgram);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(core.startBackup().ok());
+    ASSERT_EQ(launcher.requests().size(), 1);
+    EXPECT_TRUE(launcher.requests().first().text.endsWith(QStringLiteral(" --data-dir \"") + dir.path() + u'"'));
+}
+
+TEST_F(ServerCoreTest, AConsoleSessionIsABilledSessionSavedBeforeItsPcHears)
+{
+    openNetwork();
+    core.computers().add(QStringLiteral("PC01"));
+    core.settings().rates.netRates = {Money::fromYuan(3), Money::fromYuan(3), Money::fromYuan(4)};
+    core.settings().rates.periodStarts = {0, 480, 1200};
+    ASSERT_TRUE(core.startCashSession(QStringLiteral("PC01"), QStringLiteral("上网")).ok());
+    const ComputerEntry& row = *core.computers().find(QStringLiteral("PC01"));
+    EXPECT_TRUE(row.inSession());
+    EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3,480,3,1200,4"));
+    EXPECT_TRUE(row.cardId.isEmpty());
+    // On disk already when the PC hears of it.
+    ComputerList saved;
+    ASSERT_TRUE(ComputerStateFile::load(saved, dir.path(), clock.now()).ok());
+    EXPECT_EQ(saved.sessionCount(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !heardFor(QStringLiteral("PC01")).isEmpty(); }));
+    EXPECT_EQ(heardFor(QStringLiteral("PC01")).last(),
+              (QStringList{QStringLiteral("命令：上机了"), QStringLiteral("net")}));
+
+    EXPECT_FALSE(core.startCashSession(QStringLiteral("PC01"), QStringLiteral("上网")).ok());
+    EXPECT_FALSE(core.startCashSession(QStringLiteral("PC09"), QStringLiteral("上网")).ok());
+    EXPECT_FALSE(core.startCashSession(QStringLiteral("PC01"), QStringLiteral("通宵")).ok());
+
+    // Ending it unbilled: the row clears, the file follows, the PC locks.
+    ASSERT_TRUE(core.endSession(QStringLiteral("PC01")).ok());
+    EXPECT_FALSE(row.inSession());
+    ASSERT_TRUE(ComputerStateFile::load(saved, dir.path(), clock.now()).ok());
+    EXPECT_EQ(saved.sessionCount(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return heardFor(QStringLiteral("PC01")).size() == 2; }));
+    EXPECT_EQ(heardFor(QStringLiteral("PC01")).last(), QStringList{QStringLiteral("命令：立刻下机")});
+    EXPECT_FALSE(core.endSession(QStringLiteral("PC01")).ok());
+}
+
+TEST_F(ServerCoreTest, ADamagedStateFileIsReportedAndItsSessionsComeBack)
+{
+    ComputerList before;
+    ComputerEntry& row = before.add(QStringLiteral("PC01"));
+    row.startTime = QStringLiteral("09:00:00");
+    row.sessionType = QStringLiteral("普通");
+    row.setStartStamp(QStringLiteral("46369.375"));
+    before.add(QStringLiteral("PC02"));
+    ASSERT_TRUE(ComputerStateFile::save(before, dir.path()));
+    QFile file(dir.filePath(QStringLiteral("CompStat.VSL")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    text.insert(text.indexOf("PC02"), "garbage\r\n");
+    file.resize(0);
+    file.write(text);
+    file.close();
+
+    QSignalSpy problems(&core, &ServerCore::problem);
+    core.restoreComputerStates();
+    EXPECT_EQ(core.computers().count(), 2);
+    EXPECT_EQ(core.computers().sessionCount(), 1);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.at(0).at(0).toString(), QStringLiteral("计算机状态文件已损坏"));
+    EXPECT_TRUE(problems.at(0).at(1).toString().contains(QStringLiteral("CompStat.VSL.damaged-20261213-100000")));
+}
