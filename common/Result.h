@@ -16,8 +16,7 @@
 
 namespace brenvik {
 
-template <typename T = void>
-class Result
+template <typename T = void> class Result
 {
 public:
     // A success carrying the value.
@@ -54,8 +53,7 @@ private:
     QString m_error;
 };
 
-template <>
-class Result<void>
+template <> class Result<void>
 {
 public:
     static Result success() { return Result(true, {}); }

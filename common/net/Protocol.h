@@ -17,10 +17,10 @@
 namespace brenvik::Protocol {
 
 // Broadcasts that are neither commands nor requests.
-QString startNow();     // "StartNow": a program joins the room
-QString endNow();       // "EndNow": it leaves
-QString statusPoll();   // "命令：返回状态": every Client answers with its state
-QString rollCall();     // "快快返回你们的状态和位置.。"
+QString startNow();      // "StartNow": a program joins the room
+QString endNow();        // "EndNow": it leaves
+QString statusPoll();    // "命令：返回状态": every Client answers with its state
+QString rollCall();      // "快快返回你们的状态和位置.。"
 QString anotherServer(); // "又一个服务器版本进来了。": a Server has started
 
 // The mode a Client's session runs in: what its start menu allows.
@@ -87,14 +87,14 @@ std::optional<Command> parseCommand(const QString& text);
 // The first line after the tag of a Client's reply.
 enum class Reply
 {
-    Status,     // "执行：返回状态!!", line: lockedText() or normalText()
-    Resources,  // "执行：返回资源情况!!", the report
-    System,     // "执行：返回系统信息!!", the report
-    TaskList,   // "执行：返回任务列表!!", one line a process
-    EndTask,    // "执行：结束指定任务!!", the result line
-    Short,      // "回复!!", a text
-    RollCall,   // "执行：返回结果!!", the name, the state
-    Message,    // "命令：新消息!!", the message to the operator
+    Status,    // "执行：返回状态!!", line: lockedText() or normalText()
+    Resources, // "执行：返回资源情况!!", the report
+    System,    // "执行：返回系统信息!!", the report
+    TaskList,  // "执行：返回任务列表!!", one line a process
+    EndTask,   // "执行：结束指定任务!!", the result line
+    Short,     // "回复!!", a text
+    RollCall,  // "执行：返回结果!!", the name, the state
+    Message,   // "命令：新消息!!", the message to the operator
 };
 QString replyText(Reply reply);
 std::optional<Reply> parseReply(const QString& text);

@@ -56,8 +56,7 @@ ServerCore::ServerCore(Platform platform, Options options, QObject* parent)
     m_statusRequest.setObjectName(QStringLiteral("StatusRequestWait"));
     m_statusRequest.setSingleShot(true);
     m_statusRequest.setInterval(StatusRequestWaitMs);
-    connect(&m_statusRequest, &QTimer::timeout, this,
-            [this] { m_network->BroadcastToAll(Protocol::statusPoll()); });
+    connect(&m_statusRequest, &QTimer::timeout, this, [this] { m_network->BroadcastToAll(Protocol::statusPoll()); });
 }
 
 ServerCore::~ServerCore()
@@ -83,8 +82,7 @@ bool ServerCore::claimDataFolder()
 QString ServerCore::loadSettings()
 {
     m_registry = std::make_unique<Registry>(DataFolder::registryFile(m_options.dataFolder));
-    const QString registryProblem =
-        m_registry->status() == Registry::Status::Ok ? QString() : m_registry->problem();
+    const QString registryProblem = m_registry->status() == Registry::Status::Ok ? QString() : m_registry->problem();
     m_keys = RoomKeys::loadOrCreateServerKeys(m_options.dataFolder);
 
     // Initial values (the settings' own defaults) unless the server key exists.
@@ -99,17 +97,18 @@ QString ServerCore::loadSettings()
     m_operatorName.clear();
     m_rights = QString(OperatorList::RightCount, u'1');
 
-    m_network = std::make_unique<ServerMain>(
-        ServerMain::Services{m_platform.clock, m_platform.sound, m_platform.hostName}, *m_computers, m_keys,
-        m_options.dataFolder);
+    m_network =
+        std::make_unique<ServerMain>(ServerMain::Services{m_platform.clock, m_platform.sound, m_platform.hostName},
+                                     *m_computers, m_keys, m_options.dataFolder);
     m_network->setComputerNameOverride(m_options.nameOverride);
     m_network->setSettings(m_settings);
     connect(m_network.get(), &ServerMain::statusText, this, &ServerCore::statusText);
     connect(m_network.get(), &ServerMain::networkError, this,
             [this](const QString& text) { Q_EMIT problem(QStringLiteral("网络协议错误"), text, true); });
     connect(m_network.get(), &ServerMain::anotherServerStarted, this, [this](const QString& sender) {
-        Q_EMIT problem(QStringLiteral("请注意"), QStringLiteral("监测到另外一个服务器版本，在\"") + sender +
-                                                      QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
+        Q_EMIT problem(QStringLiteral("请注意"),
+                       QStringLiteral("监测到另外一个服务器版本，在\"") + sender +
+                           QStringLiteral("\"上运行，这样有可能会造成网络冲突。"),
                        false);
     });
 
@@ -155,8 +154,7 @@ void ServerCore::openNetwork()
 void ServerCore::tick()
 {
     Q_EMIT statusText(3, MainBarRules::clockText(m_platform.clock.now().time()));
-    Q_EMIT statusText(
-        4, MainBarRules::addressText(m_platform.localAddress ? m_platform.localAddress() : QString()));
+    Q_EMIT statusText(4, MainBarRules::addressText(m_platform.localAddress ? m_platform.localAddress() : QString()));
     if (m_supervise) {
         m_supervise();
     }
@@ -221,8 +219,7 @@ void ServerCore::showOptionalCommands(bool unlock, bool run)
 
 bool ServerCore::backupDue() const
 {
-    return MainBarRules::backupDue(m_settings.backupReminder, m_settings.lastBackupDay,
-                                   m_platform.clock.now().date());
+    return MainBarRules::backupDue(m_settings.backupReminder, m_settings.lastBackupDay, m_platform.clock.now().date());
 }
 
 void ServerCore::recordBackupDay()

@@ -183,8 +183,7 @@ Result<> ServerCore::endSession(const QString& computer)
 
 SessionCharges ServerCore::charges(const ComputerEntry& row) const
 {
-    return SessionCharges::of(row, FeeInputs::from(m_settings), m_payOff, m_options.dataFolder,
-                              m_platform.clock.now());
+    return SessionCharges::of(row, FeeInputs::from(m_settings), m_payOff, m_options.dataFolder, m_platform.clock.now());
 }
 
 std::optional<MemberCardInfo> ServerCore::memberCardInfo(const QString& cardId)

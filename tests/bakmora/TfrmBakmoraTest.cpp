@@ -6,8 +6,8 @@
 #include "common/Clock.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "tests/bakmora/CafeData.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 

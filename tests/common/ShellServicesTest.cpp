@@ -5,8 +5,8 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePower.h"
 #include "tests/support/TempDir.h"
 

@@ -1,10 +1,10 @@
 #include "common/AnsiText.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "server/charges/AttachBill.h"
 #include "server/charges/AttachItems.h"
 #include "server/ui/TfrmAtt.h"
 #include "server/ui/TfrmAttShou.h"
 #include "server/ui/TfrmFujia.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 

@@ -1,10 +1,10 @@
 #include "common/DateTime.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "tests/fakes/FakeLauncher.h"
 #include "server/shell/InstanceLock.h"
 #include "server/shell/MainBarRules.h"
 #include "server/shell/StartupEntries.h"
+#include "tests/fakes/FakeLauncher.h"
 #include "tests/support/TempDir.h"
 
 #include <QHostInfo>

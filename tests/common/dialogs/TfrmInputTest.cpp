@@ -2,8 +2,8 @@
 // and every way of confirming or giving up.
 #include "common/dialogs/TfrmInput.h"
 
-#include "tests/fakes/FakeDialogs.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
+#include "tests/fakes/FakeDialogs.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QLabel>

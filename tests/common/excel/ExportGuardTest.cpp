@@ -2,9 +2,9 @@
 // caught or shown.
 #include "common/excel/ExportGuard.h"
 
-#include "tests/fakes/FakeDialogs.h"
 #include "common/excel/EExcelError.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
+#include "tests/fakes/FakeDialogs.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "common/excel/TOLEExcel.h"
 
 #include "common/Clock.h"
-#include "tests/fakes/FakeDialogs.h"
 #include "common/excel/EExcelError.h"
 #include "common/excel/ExportGuard.h"
-#include "tests/fakes/FakeLauncher.h"
 #include "tests/common/dialogs/DialogsPrinters.h"
 #include "tests/common/excel/XlsxReader.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeLauncher.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
