@@ -1,5 +1,6 @@
 #include "server/ui/TfrmAtt.h"
 
+#include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
 #include "server/ui/TfrmAttShou.h"
 #include "ui_TfrmAtt.h"
@@ -47,13 +48,11 @@ TfrmAtt::TfrmAtt(QString dataFolder, QString computerName, const AttachPriceList
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, column == QuantityColumn ? 64 : 84);
     }
-    QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setText(QStringLiteral("确认(&O)"));
+    QPushButton* ok =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("btnOK"), QStringLiteral("确认(&O)"));
     ok->setDefault(true);
-    QPushButton* cancel = ui->buttonBox->button(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setText(QStringLiteral("放弃(&C)"));
+    QPushButton* cancel =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Cancel, QStringLiteral("btnCancel"), QStringLiteral("放弃(&C)"));
 
     const AttachBill::Contents bill = AttachBill::read(m_dataFolder, m_computerName);
     if (bill.ok) {

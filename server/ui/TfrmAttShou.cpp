@@ -1,5 +1,6 @@
 #include "server/ui/TfrmAttShou.h"
 
+#include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
 #include "ui_TfrmAttShou.h"
 
@@ -43,13 +44,11 @@ TfrmAttShou::TfrmAttShou(const AttachPriceList& priceList, Dialogs& dialogs, QWi
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,4})?")), ui->edtFee));
     ui->lblHint->setForegroundRole(QPalette::PlaceholderText);
 
-    QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setText(QStringLiteral("确认(&O)"));
+    QPushButton* ok =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("btnOK"), QStringLiteral("确认(&O)"));
     ok->setDefault(true);
-    QPushButton* cancel = ui->buttonBox->button(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setText(QStringLiteral("放弃(&C)"));
+    QPushButton* cancel =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Cancel, QStringLiteral("btnCancel"), QStringLiteral("放弃(&C)"));
 
     connect(ui->cbxSubject, &QComboBox::editTextChanged, this, &TfrmAttShou::cbxSubjectChange);
     connect(ui->cbxSubject, &QComboBox::activated, this, &TfrmAttShou::cbxSubjectSelect);
