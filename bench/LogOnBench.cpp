@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     const bool onGuiThread = parser.value(modeOption) == QStringLiteral("gui");
 
     BenchServer counter;
-    if (const QString error = counter.start(); !error.isEmpty()) {
+    if (const QString error = counter.start(Members); !error.isEmpty()) {
         out() << error << Qt::endl;
         return 1;
     }

@@ -24,6 +24,7 @@
 #include "bench/support/FreePort.h"
 #include "common/AnsiText.h"
 #include "common/Clock.h"
+#include "common/net/ComputerKeys.h"
 #include "common/net/Envelope.h"
 #include "common/net/IPX.h"
 #include "common/net/RoomKeys.h"
@@ -130,23 +131,23 @@ struct Room
     Room()
         : serverKeys(RoomKeys::generate())
     {
-        // A Client holds the room key and Server's public key only.
-        QTemporaryDir folder;
-        const QString file = QDir(folder.path()).filePath(QStringLiteral("enrolment.key"));
-        serverKeys.saveEnrolment(file);
-        clientKeys = RoomKeys::load(file).valueOr(RoomKeys());
         for (int i = 1; i <= Burst; ++i) {
             const QString name = QStringLiteral("PC%1").arg(i, 4, 10, QLatin1Char('0'));
             names.append(name);
+            computers.enrol(name);
             statusReplies.push_back(AnsiText::encode(
                 Envelope::addressedText(name, serverName(),
                                         Envelope::joinLines({Envelope::commandTag(), QStringLiteral("执行：返回状态!!"),
                                                              QStringLiteral("锁定")}))));
         }
         statusPoll = AnsiText::encode(Envelope::broadcastText(serverName(), QStringLiteral("命令：返回状态")));
+        // The room's PCs, each with its own computer key, as one peer
+        // (brenvik-roomsim) holds them.
+        clientKeys = serverKeys.enrolment(computers.entries());
     }
 
     RoomKeys serverKeys;
+    ComputerKeys computers;
     RoomKeys clientKeys;
     QStringList names;
     std::vector<QByteArray> statusReplies; // envelopes, GB18030
@@ -177,7 +178,21 @@ std::vector<QByteArray> sealAll(const RoomKeys& keys, const std::vector<QByteArr
     return datagrams;
 }
 
+// The PCs' status replies, each sealed with its PC's computer key.
 std::vector<QByteArray> freshStatusReplies()
+{
+    static SealedLink pcs(SealedLink::Role::Client, room().clientKeys, systemClock());
+    std::vector<QByteArray> datagrams;
+    datagrams.reserve(room().statusReplies.size());
+    for (const QByteArray& envelope : room().statusReplies) {
+        datagrams.push_back(pcs.seal(envelope));
+    }
+    return datagrams;
+}
+
+// The same replies under the room key, as every PC sealed them before each
+// had a key of its own: the cost of opening without a key lookup.
+std::vector<QByteArray> roomKeyStatusReplies()
 {
     return sealAll(room().clientKeys, room().statusReplies, false);
 }
@@ -343,6 +358,7 @@ struct ServerRig
             computers.add(name);
         }
         const RoomKeys::Loaded keys(room().serverKeys);
+        room().computers.save(QDir(dataFolder.path()).filePath(ComputerKeys::fileName()));
         server = std::make_unique<ServerMain>(ServerMain::Services{clock, sound, hostName}, computers, keys,
                                               dataFolder.path());
         ServerSettings settings;
@@ -442,15 +458,42 @@ void timeOpening(benchmark::State& state, SealedLink& link, const MakeDatagrams&
     state.counters["dropped"] = static_cast<double>(dropped);
 }
 
+// A thousand PCs' status replies, each under its own computer key: the
+// number looked up, the key's replay cache, the sender checked.
 void BM_SealedLinkOpenServer(benchmark::State& state)
 {
     SealedLink link(SealedLink::Role::Server, room().serverKeys, systemClock());
+    link.setComputerKeys(room().computers);
     timeOpening(state, link, [] { return freshStatusReplies(); });
+}
+
+// The bytes alone, for comparison: the replies under the room key, read and
+// decrypted without any lookup (what every reply cost before).
+void BM_SealOpenRoomKey(benchmark::State& state)
+{
+    qint64 handled = 0;
+    QByteArray plaintext;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<QByteArray> datagrams = roomKeyStatusReplies();
+        state.ResumeTiming();
+        for (const QByteArray& datagram : datagrams) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(datagram.constData());
+            Seal::Header header;
+            if (Seal::readHeader(bytes, static_cast<int>(datagram.size()), header) == Seal::Status::Ok &&
+                Seal::decrypt(room().serverKeys.roomKey(), bytes, static_cast<int>(datagram.size()), header,
+                              plaintext) == Seal::Status::Ok) {
+                ++handled;
+            }
+        }
+    }
+    report(state, handled, 0);
 }
 
 void BM_SealedLinkOpenClient(benchmark::State& state)
 {
     SealedLink server(SealedLink::Role::Server, room().serverKeys, systemClock());
+    server.setComputerKeys(room().computers);
     SealedLink client(SealedLink::Role::Client, room().clientKeys, systemClock());
     SealedLink::Received received;
     // The time handshake: the Client accepts nothing before.
@@ -503,6 +546,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("b_qudpsocket_receive", BM_QUdpSocket<true>);
     benchmark::RegisterBenchmark("c0_ipx_eventloop", BM_IpxEventLoop);
     benchmark::RegisterBenchmark("c_ipx_servermain", BM_IpxServerMain);
+    benchmark::RegisterBenchmark("d0_seal_open_room_key", BM_SealOpenRoomKey);
     benchmark::RegisterBenchmark("d_sealedlink_open_server", BM_SealedLinkOpenServer);
     benchmark::RegisterBenchmark("e_sealedlink_open_client", BM_SealedLinkOpenClient);
     benchmark::RegisterBenchmark("f_servermain_envelope", BM_ServerMainReceiveEnvelope);

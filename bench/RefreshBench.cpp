@@ -70,7 +70,7 @@ int main(int argc, char** argv)
 
     // Server's data folder with new keys, and the enrolment for the room.
     BenchServer counter;
-    if (const QString error = counter.start(); !error.isEmpty()) {
+    if (const QString error = counter.start(count); !error.isEmpty()) {
         out() << error << Qt::endl;
         return 1;
     }

@@ -210,8 +210,22 @@ Run runRoom(int count, const QString& serverProgram, const QString& roomsimProgr
         registry.writeInteger(RegistryKeys::server(), QStringLiteral("LPort"), port);
         registry.writeInteger(RegistryKeys::server(), QStringLiteral("RPort"), port);
     }
-    if (QProcess::execute(serverProgram, {QStringLiteral("--data-dir"), serverFolder,
-                                          QStringLiteral("--export-enrolment"), enrolment}) != 0) {
+    // Each simulated PC is enrolled with its own key, named as the room
+    // simulator names them.
+    const QString names = folder.filePath(QStringLiteral("room.lst"));
+    {
+        QFile list(names);
+        if (!list.open(QIODevice::WriteOnly)) {
+            run.problem = QStringLiteral("the room's names could not be written");
+            return run;
+        }
+        for (int i = 1; i <= count; ++i) {
+            list.write(QStringLiteral("PC%1\n").arg(i, 4, 10, QLatin1Char('0')).toLatin1());
+        }
+    }
+    if (QProcess::execute(serverProgram,
+                          {QStringLiteral("--data-dir"), serverFolder, QStringLiteral("--export-enrolment"), enrolment,
+                           QStringLiteral("--computer-list"), names}) != 0) {
         run.problem = QStringLiteral("the enrolment could not be exported");
         return run;
     }

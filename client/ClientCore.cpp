@@ -10,6 +10,7 @@
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
 #include "common/net/ESocketError.h"
+#include "common/net/Envelope.h"
 #include "common/platform/HostName.h"
 #include "common/platform/Launcher.h"
 #include "common/platform/ProcessList.h"
@@ -43,8 +44,14 @@ ClientCore::ClientCore(Services services, Registry& registry, Options options, Q
                                               m_options.dataFolder, m_options.programPath, m_options.arguments);
 
     const QString keyFile = QDir(m_options.dataFolder).filePath(RoomKeys::fileName());
-    if (const RoomKeys::Loaded keys = RoomKeys::load(keyFile); keys) {
+    if (const RoomKeys::Loaded keys = RoomKeys::load(keyFile); keys && keys->ownComputer() != nullptr) {
         m_keys = *keys;
+    } else if (keys) {
+        m_keyError =
+            notEnrolledText() +
+            QStringLiteral("：%1 是旧的登记文件，没有本机自己的计算机密钥。请在服务器上为本机导出新的登记文件，"
+                           "再用 setwell --import 导入。")
+                .arg(RoomKeys::fileName());
     } else if (!QFile::exists(keyFile)) {
         m_keyError = notEnrolledText() +
                      QStringLiteral("：数据文件夹中没有 %1，请用 setwell --import 导入服务器导出的注册文件。")
@@ -82,6 +89,9 @@ ClientCore::~ClientCore()
 
 QString ClientCore::computerName() const
 {
+    if (const ComputerKey* own = m_keys.ownComputer()) {
+        return own->name;
+    }
     return m_options.nameOverride.isEmpty() ? m_services.hostName.hostName() : m_options.nameOverride;
 }
 
@@ -101,6 +111,16 @@ bool ClientCore::create()
     if (!ClientSettings::setUpDone(m_registry)) {
         m_startupError = m_language.text(QStringLiteral("runfirst"),
                                          QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe)."));
+        return false;
+    }
+
+    // An enrolled PC speaks in the name it was enrolled with, and only in it.
+    if (const ComputerKey* own = m_keys.ownComputer();
+        own != nullptr && !m_options.nameOverride.isEmpty() &&
+        own->name.compare(m_options.nameOverride, Qt::CaseInsensitive) != 0) {
+        m_startupError = QStringLiteral("本机登记的计算机名是“%1”，不能用 --name %2 启动。要换名字，请在服务器上为"
+                                        "“%2”导出登记文件并用 setwell --import 导入。")
+                             .arg(own->name, m_options.nameOverride);
         return false;
     }
 
@@ -190,7 +210,14 @@ void ClientCore::sendUrlReport(const QString& text)
     if (!m_settings.reportToServer || !m_urlSocket.isOpen()) {
         return;
     }
-    const QByteArray datagram = AnsiText::encode(m_messenger->OwnName() + u'|' + text);
+    // Sealed with this PC's own key like every request: nobody else on the
+    // LAN reads or forges what was visited here.
+    const QString name = m_messenger->OwnName();
+    const QByteArray datagram =
+        m_messenger->link().seal(AnsiText::encode(Envelope::broadcastText(name, name + u'|' + text)));
+    if (datagram.isEmpty()) {
+        return;
+    }
     m_urlSocket.SendBuffer(datagram.constData(), static_cast<int>(datagram.size()));
 }
 

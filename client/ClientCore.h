@@ -105,7 +105,7 @@ public:
     const Language& language() const { return m_language; }
     const QString& dataFolder() const { return m_options.dataFolder; }
     QString computerName() const;
-    bool enrolled() const { return m_keys.valid(); }
+    bool enrolled() const { return m_keys.valid() && m_keys.ownComputer() != nullptr; }
     const QStringList& StartupProcesses() const { return m_startupProcesses; }
     ClientMessenger& messenger() { return *m_messenger; }
     CommandInterpreter& interpreter() { return *m_interpreter; }

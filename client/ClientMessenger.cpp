@@ -39,6 +39,14 @@ ClientMessenger::ClientMessenger(const RoomKeys& keys, const Clock& clock, std::
     m_monotonic.start();
     m_timeRetry.setSingleShot(true);
     connect(&m_timeRetry, &QTimer::timeout, this, &ClientMessenger::askServerTime);
+    m_peerAnswer.setSingleShot(true);
+    connect(&m_peerAnswer, &QTimer::timeout, this, [this] {
+        try {
+            Announce();
+        } catch (const ESocketError& error) {
+            qCWarning(lcClientNet).noquote() << QStringLiteral("announcement not sent: %1").arg(error.message());
+        }
+    });
 }
 
 ClientMessenger::~ClientMessenger() = default;
@@ -69,6 +77,7 @@ void ClientMessenger::stop()
         return;
     }
     m_timeRetry.stop();
+    m_peerAnswer.stop();
     if (m_link->synchronized()) {
         try {
             SendRequest(Protocol::endNow());
@@ -114,7 +123,23 @@ void ClientMessenger::Announce()
 {
     m_ownName = m_nameSource();
     m_link->setOwnName(m_ownName);
+    m_lastAnnounceMs = m_monotonic.elapsed();
     SendRequest(Protocol::startNow());
+}
+
+void ClientMessenger::answerNewPeer()
+{
+    // Announcements under the room key can come from anybody who has it:
+    // a flood of made-up names costs one announcement per interval.
+    if (m_peerAnswer.isActive()) {
+        return;
+    }
+    const qint64 wait = m_lastAnnounceMs < 0 ? 0 : m_lastAnnounceMs + PeerAnswerIntervalMs - m_monotonic.elapsed();
+    if (wait <= 0) {
+        Announce();
+    } else {
+        m_peerAnswer.start(static_cast<int>(wait));
+    }
 }
 
 void ClientMessenger::SendRequest(const QString& text)
@@ -189,7 +214,7 @@ void ClientMessenger::handleEnvelope(const char* data, int length, bool signedBy
         if (!m_peerList.contains(sender)) {
             m_peerList.append(sender);
             Q_EMIT peersChanged();
-            Announce();
+            answerNewPeer();
         }
         return;
     }

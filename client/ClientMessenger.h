@@ -82,6 +82,10 @@ public:
     // Messages from other PCs dropped for the limit.
     const PeerMessageLimit& peerMessageLimit() const { return m_peerLimit; }
 
+    // A new peer's announcement is answered with this Client's own, at most
+    // once per interval.
+    static constexpr int PeerAnswerIntervalMs = 2000;
+
     // The wait before a status reply: random in [0, N) ms with N = 200 ×
     // (time of day as a fraction of the day, rounded): 0 before noon, 200 after.
     static int statusReplyWaitLimitMs(const QTime& timeOfDay);
@@ -99,6 +103,7 @@ private:
     bool admitPeerMessage(const QString& sender);
     void send(const QString& envelope);
     void askServerTime();
+    void answerNewPeer();
     void sendStatusReply(const QString& sender);
     // "锁定" or "正常".
     QString stateText() const;
@@ -114,6 +119,8 @@ private:
     std::unique_ptr<SealedLink> m_link;
     SealedLink::Received m_received;
     QTimer m_timeRetry;
+    QTimer m_peerAnswer;
+    qint64 m_lastAnnounceMs = -1;
     int m_retryPauseMs = 0;
     PeerMessageLimit m_peerLimit;
     QElapsedTimer m_monotonic;

@@ -1,5 +1,5 @@
-// Fuzzing the datagram opener: SealedLink::open of a Server, a Client and a
-// Listener, all three enrolled with the same keys and synchronised with
+// Fuzzing the datagram opener: SealedLink::open of a Server, a Client (PC01)
+// and a Listener, all three enrolled in the same room and synchronised with
 // Server's time, given the same bytes.
 //
 // Random bytes almost never get past the decryption, so most inputs build a
@@ -21,7 +21,8 @@
 //                  latest time request, the rest being Server's time (always
 //                  signed; each of the two gets its own answer);
 //   control bits 3-4: the damage: 0 none, 1 flip one bit, 2 cut bytes off
-//                  the end, 3 append bytes.
+//                  the end, 3 append bytes;
+//   control bit 6: sealed with PC01's computer key instead of the room key.
 //
 // The run stops (abort) when the opener breaks a rule it must keep:
 // bytes nobody sealed are never accepted, a damaged datagram is never
@@ -31,6 +32,7 @@
 // a time answer sets exactly the time it carries.
 
 #include "common/Clock.h"
+#include "common/net/ComputerKeys.h"
 #include "common/net/Envelope.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/Seal.h"
@@ -122,15 +124,29 @@ bool isCryptoDrop(SealedLink::Drop drop)
            drop == SealedLink::Drop::Decryption || drop == SealedLink::Drop::BadSignature;
 }
 
+ComputerKeys enrolled(const QString& name)
+{
+    ComputerKeys table;
+    table.enrol(name);
+    return table;
+}
+
 struct Fixture
 {
     TestClock clock;
     RoomKeys keys = RoomKeys::generate();
+    ComputerKeys computers = enrolled(QStringLiteral("PC01"));
+    ComputerKey pc01 = *computers.find(QStringLiteral("PC01"));
     SealedLink server{SealedLink::Role::Server, keys, clock};
-    SealedLink client{SealedLink::Role::Client, keys, clock};
+    SealedLink client{SealedLink::Role::Client, keys.enrolment({pc01}), clock};
     SealedLink listener{SealedLink::Role::Listener, keys, clock};
 
-    Fixture() { client.setOwnName(QStringLiteral("PC01")); }
+    Fixture()
+    {
+        client.setOwnName(QStringLiteral("PC01"));
+        server.setComputerKeys(computers);
+        listener.setComputerKeys(computers);
+    }
 
     qint64 nowMs() const { return clock.now().toMSecsSinceEpoch(); }
 };
@@ -263,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool timeAnswer = (control & 0x04) != 0;
     const int damageKind = (control >> 3) & 0x03;
     const bool ownStamp = (control & 0x20) != 0;
+    const bool computerKey = (control & 0x40) != 0;
     const auto offset = static_cast<qint16>(in.u16());
     f.clock.advanceMs(4 + in.byte());
     const quint16 position = in.u16();
@@ -281,7 +298,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    QByteArray datagram = Seal::seal(f.keys, rest, stampMs, sign);
+    QByteArray datagram = computerKey ? Seal::seal(f.pc01.key, Seal::ComputerKeyId, f.pc01.number, rest, stampMs,
+                                                   sign ? &f.keys.secretKey() : nullptr)
+                                      : Seal::seal(f.keys, rest, stampMs, sign);
     check(datagram.size() == rest.size() + Seal::overhead(sign), "a datagram is its envelope and overhead");
     const Damage damaged = damage(datagram, damageKind, position, argument);
     openChecked(f.server, datagram, false, damaged);

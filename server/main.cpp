@@ -1,7 +1,8 @@
 // Server: the counter's program.
 //
 //   brenvik-server [--data-dir DIR] [--name NAME] [--console-commands]
-//   brenvik-server [--data-dir DIR] --export-enrolment FILE
+//   brenvik-server [--data-dir DIR] --export-enrolment FILE --computer NAME…|--computer-list LIST
+//   brenvik-server [--data-dir DIR] --revoke NAME
 //   brenvik-server --help | --version
 //
 // Exit codes: 0 done, 1 Server could not start or run (another Server holds
@@ -38,12 +39,14 @@
 #include "server/room/ClientRequestHandler.h"
 #include "server/room/ClientRequests.h"
 #include "server/room/ComputerList.h"
+#include "server/shell/Enrolment.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/TfrmComputerManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -64,7 +67,7 @@ QTextStream& out()
 
 bool wantsEnrolmentOnly(int argc, char** argv)
 {
-    return CommandLine::hasOption(argc, argv, {"--export-enrolment"});
+    return CommandLine::hasOption(argc, argv, {"--export-enrolment", "--revoke"});
 }
 
 // This computer's first IPv4 address that is not a loopback one; empty
@@ -194,33 +197,74 @@ void takeConsoleCommands(ServerCore& core, QObject* context)
     });
 }
 
-int exportEnrolment(int argc, char** argv)
+struct EnrolmentOptions
+{
+    QCommandLineOption exportFile{QStringLiteral("export-enrolment"),
+                                  QStringLiteral("Enrol the computers named by --computer (a new key for each; one "
+                                                 "enrolled before gets a new one and its old file is revoked), "
+                                                 "write their enrolment file and end."),
+                                  QStringLiteral("FILE")};
+    QCommandLineOption computer{QStringLiteral("computer"),
+                                QStringLiteral("With --export-enrolment: the computer to enrol (may be repeated)."),
+                                QStringLiteral("NAME")};
+    QCommandLineOption computerList{QStringLiteral("computer-list"),
+                                    QStringLiteral("With --export-enrolment: a file of computer names, one a line "
+                                                   "(the room simulator's file)."),
+                                    QStringLiteral("LIST")};
+    QCommandLineOption revoke{QStringLiteral("revoke"), QStringLiteral("Revoke a computer's enrolment and end."),
+                              QStringLiteral("NAME")};
+    QList<QCommandLineOption> all() const { return {exportFile, computer, computerList, revoke}; }
+};
+
+int manageEnrolment(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brenvik-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
     QCommandLineParser parser;
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
-    const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
-                                          QStringLiteral("Write the enrolment file for the clients and end."),
-                                          QStringLiteral("FILE"));
-    parser.addOptions({dataDir, exportOption});
+    const EnrolmentOptions enrolment;
+    parser.addOption(dataDir);
+    parser.addOptions(enrolment.all());
     CommandLine::process(parser, QCoreApplication::arguments());
     const DataFolder::Result folder = DataFolder::locate(QStringLiteral("server"), parser.value(dataDir));
     if (!folder.ok()) {
         QTextStream(stderr) << folder.error() << Qt::endl;
         return CommandLine::Failure;
     }
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder.value());
-    if (!keys) {
-        QTextStream(stderr) << keys.error() << Qt::endl;
+    if (parser.isSet(enrolment.revoke)) {
+        const QString name = parser.value(enrolment.revoke);
+        if (const Result<> revoked = Enrolment::revoke(folder.value(), name); !revoked) {
+            QTextStream(stderr) << revoked.error() << Qt::endl;
+            return CommandLine::Failure;
+        }
+        out() << "enrolment of " << name << " revoked" << Qt::endl;
+        return CommandLine::Success;
+    }
+    QStringList computers = parser.values(enrolment.computer);
+    if (parser.isSet(enrolment.computerList)) {
+        QFile list(parser.value(enrolment.computerList));
+        if (!list.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << QStringLiteral("无法读取 %1：%2").arg(list.fileName(), list.errorString())
+                                << Qt::endl;
+            return CommandLine::Failure;
+        }
+        for (const QByteArray& line : list.readAll().split('\n')) {
+            if (const QString name = QString::fromUtf8(line).trimmed(); !name.isEmpty()) {
+                computers << name;
+            }
+        }
+    }
+    if (computers.isEmpty()) {
+        QTextStream(stderr) << Enrolment::computerMissingText() << Qt::endl;
+        return CommandLine::BadUsage;
+    }
+    const QString file = parser.value(enrolment.exportFile);
+    if (const Result<> written = Enrolment::exportFor(folder.value(), computers, file); !written) {
+        QTextStream(stderr) << written.error() << Qt::endl;
         return CommandLine::Failure;
     }
-    if (const QString error = keys->saveEnrolment(parser.value(exportOption)); !error.isEmpty()) {
-        QTextStream(stderr) << error << Qt::endl;
-        return CommandLine::Failure;
-    }
-    out() << "enrolment written to " << parser.value(exportOption) << Qt::endl;
+    out() << "enrolment written to " << file << Qt::endl;
     return CommandLine::Success;
 }
 
@@ -229,7 +273,7 @@ int exportEnrolment(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (wantsEnrolmentOnly(argc, argv)) {
-        return exportEnrolment(argc, argv);
+        return manageEnrolment(argc, argv);
     }
     // Qt's X11 platform would take "--name" for itself.
     const QString nameOverride = CommandLine::takeOption(argc, argv, "--name");
@@ -247,12 +291,11 @@ int main(int argc, char** argv)
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Computer name to use."),
                                   QStringLiteral("NAME"));
-    const QCommandLineOption exportOption(QStringLiteral("export-enrolment"),
-                                          QStringLiteral("Write the enrolment file for the clients and end."),
-                                          QStringLiteral("FILE"));
+    const EnrolmentOptions enrolment;
     const QCommandLineOption consoleCommands(QStringLiteral("console-commands"),
                                              QStringLiteral("Take commands for the PCs from standard input."));
-    parser.addOptions({dataDir, name, exportOption, consoleCommands});
+    parser.addOptions({dataDir, name, consoleCommands});
+    parser.addOptions(enrolment.all());
     CommandLine::process(parser, QCoreApplication::arguments());
 
     // Nobody would see a box on a screen nobody watches: its text goes to

@@ -109,7 +109,7 @@ SetwellDefaults::Enrolled SetwellDefaults::enrol(const QString& enrolmentFile, c
     Enrolled result;
     result.keyFile = QDir(dataFolder).filePath(RoomKeys::fileName());
     // A file that holds no keys is turned away before anything is written.
-    const RoomKeys::Loaded keys = RoomKeys::load(enrolmentFile);
+    const RoomKeys::Loaded keys = RoomKeys::loadEnrolment(enrolmentFile);
     if (!keys) {
         result.error = keys.error();
         return result;

@@ -245,7 +245,11 @@ void TfrmSetwell::showEnrolmentState()
         return;
     }
     const RoomKeys::Loaded keys = RoomKeys::load(QDir(m_dataFolder).filePath(RoomKeys::fileName()));
-    ui->lblEnrolment->setText(keys ? QStringLiteral("本机已经登记到服务器。") : QStringLiteral("本机尚未登记到服务器"));
+    if (keys && keys->ownComputer() != nullptr) {
+        ui->lblEnrolment->setText(QStringLiteral("本机已经以“%1”登记到服务器。").arg(keys->ownComputer()->name));
+    } else {
+        ui->lblEnrolment->setText(QStringLiteral("本机尚未登记到服务器"));
+    }
 }
 
 void TfrmSetwell::btnImportClick()
@@ -256,9 +260,9 @@ void TfrmSetwell::btnImportClick()
         return;
     }
     // A file without keys is turned away now, not when confirming.
-    const RoomKeys::Loaded keys = RoomKeys::load(file);
+    const RoomKeys::Loaded keys = RoomKeys::loadEnrolment(file);
     if (!keys) {
-        m_dialogs.message(QStringLiteral("这不是服务器导出的注册文件。\n") + keys.error(), ErrorTitle,
+        m_dialogs.message(QStringLiteral("这不是服务器为本机导出的注册文件。\n") + keys.error(), ErrorTitle,
                           Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
         return;
     }

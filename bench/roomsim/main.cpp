@@ -1,7 +1,9 @@
 // A room full of client PCs in one process, for trying Server with many
 // computers on one machine: every simulated PC announces itself, answers
 // Server's polls and takes its commands as a Client does, all through one
-// datagram socket with the enrolment of that Server.
+// datagram socket. Each PC speaks with its own computer key: FILE is the
+// enrolment file Server wrote for all of them at once
+// (brenvik-server --export-enrolment FILE --computer-list LIST).
 //
 //   brenvik-roomsim --enrolment FILE [--count N | --names FILE] [--port P]
 //                   [--broadcast ADDR] [--status-wait client|none] [--unlocked]
@@ -26,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -159,6 +162,17 @@ int main(int argc, char** argv)
     const RoomKeys::Loaded keys = RoomKeys::load(parser.value(enrolmentOption));
     if (!keys) {
         return fail(keys.error());
+    }
+    QSet<QString> enrolled;
+    for (const ComputerKey& computer : keys->computers()) {
+        enrolled.insert(computer.name.toLower());
+    }
+    for (const QString& name : std::as_const(options.names)) {
+        if (!enrolled.contains(name.toLower())) {
+            return fail(QStringLiteral("%1 has no computer key in %2: write the file with brenvik-server "
+                                       "--export-enrolment FILE --computer-list LIST, LIST naming every PC")
+                            .arg(name, parser.value(enrolmentOption)));
+        }
     }
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);

@@ -1,13 +1,13 @@
 #include "bench/support/BenchServer.h"
 
 #include "bench/support/FreePort.h"
-#include "common/net/RoomKeys.h"
+#include "server/shell/Enrolment.h"
 
 #include <QHostAddress>
 
 namespace brenvik::bench {
 
-QString BenchServer::start()
+QString BenchServer::start(int roomSize)
 {
     if (!m_folder.isValid()) {
         return QStringLiteral("cannot create a temporary folder");
@@ -19,13 +19,14 @@ QString BenchServer::start()
     QObject::connect(m_core.get(), &ServerCore::problem,
                      [&problem](const QString&, const QString& text, bool) { problem += text + u' '; });
     m_core->loadSettings();
-    const RoomKeys::Loaded keys = RoomKeys::load(m_folder.filePath(RoomKeys::fileName()));
-    if (!keys) {
-        return keys.error();
+    QStringList names;
+    for (int i = 1; i <= roomSize; ++i) {
+        names << pcName(i);
     }
-    if (const QString error = keys->saveEnrolment(enrolment()); !error.isEmpty()) {
-        return error;
+    if (const Result<> enrolled = Enrolment::exportFor(m_folder.path(), names, enrolment()); !enrolled) {
+        return enrolled.error();
     }
+    m_core->network().reloadComputerKeys(true);
     m_port = freePort();
     ServerSettings& settings = m_core->settings();
     settings.localPort = m_port;

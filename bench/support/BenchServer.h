@@ -1,6 +1,7 @@
 // Server's core for the room benchmarks: new keys in a temporary data folder,
-// the enrolment the simulated room imports, and the network announced on a
-// free port, sending to the loopback broadcast address.
+// the simulated room's PCs enrolled (one enrolment file for all of them, which
+// brenvik-roomsim reads), and the network announced on a free port, sending to
+// the loopback broadcast address.
 #pragma once
 
 #include "common/Clock.h"
@@ -24,8 +25,11 @@ class BenchServer
 public:
     static QString name() { return QStringLiteral("SERVER"); }
 
-    // Empty when Server is on the network, else what went wrong.
-    QString start();
+    // Enrols a room of that many PCs, named as brenvik-roomsim names them
+    // (PC0001, …), and puts Server on the network. Empty when it is, else
+    // what went wrong.
+    QString start(int roomSize);
+    static QString pcName(int number) { return QStringLiteral("PC%1").arg(number, 4, 10, QLatin1Char('0')); }
 
     ServerCore& core() { return *m_core; }
     ServerMain& server() { return m_core->network(); }

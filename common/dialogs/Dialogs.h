@@ -93,6 +93,13 @@ public:
     }
     // The About box with the given title.
     virtual void about(const QString& title) = 0;
+    // A modal box for choosing the file to write, starting at suggested;
+    // returns the path, or cancelledText() when cancelled. Without an
+    // override it asks for the path as a line of text.
+    virtual QString saveFileName(const QString& title, const QString& suggested)
+    {
+        return inputBox(title, title, suggested);
+    }
 
     // Shorthands.
     void inform(const QString& text, const QString& title, Icon icon = Icon::Information)

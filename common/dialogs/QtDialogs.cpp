@@ -4,6 +4,7 @@
 #include "common/dialogs/TfrmInput.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -236,6 +237,16 @@ QString QtDialogs::inputBox(const QString& title, const QString& prompt, const Q
     box->setCancelButtonText(caption(Button::Cancel));
     const bool accepted = box->exec() == QDialog::Accepted && box.alive();
     return accepted ? box->textValue() : cancelledText();
+}
+
+QString QtDialogs::saveFileName(const QString& title, const QString& suggested)
+{
+    const OwnedBox box(new QFileDialog(boxParent(), title, suggested));
+    box->setAcceptMode(QFileDialog::AcceptSave);
+    box->setFileMode(QFileDialog::AnyFile);
+    box->selectFile(suggested);
+    const bool accepted = box->exec() == QDialog::Accepted && box.alive() && !box->selectedFiles().isEmpty();
+    return accepted ? box->selectedFiles().constFirst() : cancelledText();
 }
 
 void QtDialogs::about(const QString& title)

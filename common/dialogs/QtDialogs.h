@@ -21,6 +21,7 @@ public:
     Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
     QString askText(const QString& prompt, InputMode mode) override;
     QString inputBox(const QString& title, const QString& prompt, const QString& defaultText) override;
+    QString saveFileName(const QString& title, const QString& suggested) override;
     // Shows the program's name and version (from QCoreApplication) and the
     // description line.
     void about(const QString& title) override;

@@ -59,7 +59,7 @@ public:
     // its header, tag and signature (Seal::MaxDatagram). The receive buffer
     // holds one more byte, so that anything longer arrives longer than
     // MaxDatagram (cut to the buffer) and its receiver drops it as too long.
-    static constexpr int MaxDatagram = 8192 + 38 + 16 + 64;
+    static constexpr int MaxDatagram = 8192 + 42 + 16 + 64;
     static constexpr int ReceiveBufferSize = MaxDatagram + 1;
     // Socket receive buffer asked for: room for a burst of a thousand replies.
     static constexpr int WantedReceiveBuffer = 4 * 1024 * 1024;

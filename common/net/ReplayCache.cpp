@@ -6,7 +6,8 @@ ReplayCache::ReplayCache(size_t capacity, qint64 keepMs)
     : m_capacity(capacity == 0 ? 1 : capacity)
     , m_keepMs(keepMs)
 {
-    m_seen.reserve(std::min<size_t>(m_capacity, 4096));
+    // Small at first: Server keeps one per enrolled computer.
+    m_seen.reserve(std::min<size_t>(m_capacity, 64));
 }
 
 void ReplayCache::expire(qint64 nowMs)

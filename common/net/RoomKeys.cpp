@@ -13,7 +13,8 @@ namespace brenvik {
 namespace {
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr qint64 MaxKeyFileBytes = 4096;
+// A room simulator's file carries a line for each of thousands of PCs.
+constexpr qint64 MaxKeyFileBytes = 16 * 1024 * 1024;
 
 bool ensureSodium()
 {
@@ -53,10 +54,73 @@ QString writeKeyFile(const QString& filePath, const QByteArray& content)
 
 } // namespace
 
+bool isEnrollableName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'|') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<ComputerKey> parseComputerLine(const QByteArray& rest)
+{
+    const QList<QByteArray> parts = rest.simplified().split(' ');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qulonglong number = parts.at(0).toULongLong(&ok);
+    if (!ok || number == 0 || number > 0xFFFFFFFFULL) {
+        return std::nullopt;
+    }
+    ComputerKey computer;
+    computer.number = static_cast<quint32>(number);
+    computer.name = QString::fromUtf8(parts.at(1));
+    if (!isEnrollableName(computer.name) || !decodeInto(parts.at(2), computer.key)) {
+        return std::nullopt;
+    }
+    return computer;
+}
+
+QByteArray computerLine(const ComputerKey& computer)
+{
+    return "computer " + QByteArray::number(computer.number) + ' ' + computer.name.toUtf8() + ' ' +
+           encode(computer.key) + '\n';
+}
+
 RoomKeys::~RoomKeys()
 {
     sodium_memzero(m_room.data(), m_room.size());
     sodium_memzero(m_secret.data(), m_secret.size());
+    for (ComputerKey& computer : m_computers) {
+        sodium_memzero(computer.key.data(), computer.key.size());
+    }
+}
+
+RoomKeys RoomKeys::enrolment(std::vector<ComputerKey> computers) const
+{
+    RoomKeys keys;
+    keys.m_room = m_room;
+    keys.m_public = m_public;
+    keys.m_hasRoom = m_hasRoom;
+    keys.m_computers = std::move(computers);
+    return keys;
+}
+
+bool RoomKeys::keepOnlyComputer(const QString& name)
+{
+    for (const ComputerKey& computer : m_computers) {
+        if (computer.name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_computers = {computer};
+            return true;
+        }
+    }
+    return false;
 }
 
 RoomKeys RoomKeys::generate()
@@ -113,6 +177,12 @@ RoomKeys::Loaded RoomKeys::load(const QString& filePath)
         } else if (name == "server") {
             ok = decodeInto(value, keys.m_public);
             hasServer = ok;
+        } else if (name == "computer") {
+            const std::optional<ComputerKey> computer = parseComputerLine(value);
+            ok = computer.has_value();
+            if (ok) {
+                keys.m_computers.push_back(*computer);
+            }
         }
         if (!ok) {
             return Loaded::failure(QStringLiteral("密钥文件 %1 中 %2 的值不对").arg(shown, QString::fromLatin1(name)));
@@ -156,14 +226,34 @@ RoomKeys::Loaded RoomKeys::loadOrCreateServerKeys(const QString& dataFolder)
     return keys;
 }
 
+RoomKeys::Loaded RoomKeys::loadEnrolment(const QString& enrolmentFile)
+{
+    Loaded loaded = load(enrolmentFile);
+    if (!loaded) {
+        return loaded;
+    }
+    const QString shown = QDir::toNativeSeparators(enrolmentFile);
+    if (loaded->computers().empty()) {
+        return Loaded::failure(
+            QStringLiteral("登记文件 %1 是旧格式，没有本机的计算机密钥。每台计算机要有自己的登记文件："
+                           "在服务器上运行 brenvik-server --export-enrolment 文件 --computer 计算机名，"
+                           "或者在服务器的计算机右键菜单中导出本机的登记文件。")
+                .arg(shown));
+    }
+    if (loaded->ownComputer() == nullptr) {
+        return Loaded::failure(QStringLiteral("登记文件 %1 中有多台计算机，不能用来登记一台计算机。").arg(shown));
+    }
+    return loaded;
+}
+
 QString RoomKeys::importEnrolment(const QString& enrolmentFile, const QString& dataFolder)
 {
-    const Loaded loaded = load(enrolmentFile);
+    const Loaded loaded = loadEnrolment(enrolmentFile);
     if (!loaded) {
         return loaded.error();
     }
-    // Only the room key and the public key travel to a client, even when
-    // somebody hands over Server's own key file.
+    // Only the room key, the public key and this computer's key travel to a
+    // client, even when somebody hands over Server's own key file.
     return loaded->saveEnrolment(QDir(dataFolder).filePath(fileName()));
 }
 
@@ -177,12 +267,15 @@ QString RoomKeys::saveServerKeys(const QString& filePath) const
     return writeKeyFile(filePath, content);
 }
 
-QString RoomKeys::saveEnrolment(const QString& filePath) const
+QString RoomKeys::saveEnrolment(const QString& filePath, const std::vector<ComputerKey>& computers) const
 {
     if (!m_hasRoom) {
         return QStringLiteral("没有密钥可写");
     }
-    const QByteArray content = "room " + encode(m_room) + "\nserver " + encode(m_public) + "\n";
+    QByteArray content = "room " + encode(m_room) + "\nserver " + encode(m_public) + "\n";
+    for (const ComputerKey& computer : computers) {
+        content += computerLine(computer);
+    }
     return writeKeyFile(filePath, content);
 }
 

@@ -25,7 +25,7 @@ constexpr int MaxRateEntries = 4096;
 // The first lines of an envelope, as views into its bytes, split as
 // Envelope::splitLines splits text. Returns how many were found (at most max;
 // max + 1 means there are more).
-int headLines(const QByteArray& bytes, QByteArrayView* lines, int max)
+int headLines(QByteArrayView bytes, QByteArrayView* lines, int max)
 {
     int count = 0;
     qsizetype start = 0;
@@ -105,15 +105,39 @@ SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock, size
     : m_role(role)
     , m_keys(keys)
     , m_clock(clock)
-    , m_replay(replayCapacity)
+    , m_roomState(replayCapacity)
+    , m_signedState(replayCapacity)
 {
     if (sodium_init() < 0) {
         qCCritical(lcSeal) << "libsodium cannot start: no datagram will be sealed or opened";
         m_keys = RoomKeys();
     }
+    if (m_role == Role::Client) {
+        for (const ComputerKey& computer : m_keys.computers()) {
+            m_ownByName.insert(computer.name.toLower(), &computer);
+            m_ownByNumber.insert(computer.number, &computer);
+        }
+    }
     m_startMonotonicMs = m_clock.monotonicMs();
     if (m_role == Role::Server) {
         m_floorMs = std::numeric_limits<qint64>::min();
+    }
+}
+
+bool SealedLink::enrolled() const
+{
+    if (!m_keys.valid()) {
+        return false;
+    }
+    return m_role != Role::Client || !m_ownByNumber.isEmpty();
+}
+
+void SealedLink::setComputerKeys(const ComputerKeys& computers)
+{
+    m_computers = computers;
+    // A revoked or re-enrolled computer's nonces are of no use any more.
+    for (auto it = m_computerStates.begin(); it != m_computerStates.end();) {
+        it = m_computers.find(it->first) == nullptr ? m_computerStates.erase(it) : std::next(it);
     }
 }
 
@@ -124,13 +148,21 @@ void SealedLink::setOwnName(const QString& name)
 
 qint64 SealedLink::floorMs() const
 {
-    if (m_role != Role::Server) {
-        return m_floorMs;
+    return floorMs(m_role == Role::Client ? m_signedState : m_roomState);
+}
+
+qint64 SealedLink::floorMs(const KeyState& state) const
+{
+    qint64 base = m_floorMs;
+    qint64 now = 0;
+    if (m_role == Role::Server) {
+        now = wallClockMs();
+        base = now - (m_clock.monotonicMs() - m_startMonotonicMs);
+    } else {
+        now = serverTimeMs().value_or(wallClockMs());
     }
-    const qint64 now = wallClockMs();
-    const qint64 started = now - (m_clock.monotonicMs() - m_startMonotonicMs);
-    // A floor raised by the replay cache stays within the time window of now.
-    return std::max(started, std::min(m_floorMs, now + WindowMs));
+    // A floor raised by a replay cache stays within the time window of now.
+    return std::max(base, std::min(state.evictedFloorMs, now + WindowMs));
 }
 
 qint64 SealedLink::wallClockMs() const
@@ -151,11 +183,34 @@ std::optional<qint64> SealedLink::serverTimeMs() const
 
 QByteArray SealedLink::seal(QByteArrayView envelope)
 {
-    if (!m_keys.valid() || envelope.size() > Envelope::MaxBytes) {
+    if (!enrolled() || envelope.size() > Envelope::MaxBytes) {
         return {};
     }
     const qint64 stamp = serverTimeMs().value_or(wallClockMs());
-    return Seal::seal(m_keys, envelope, stamp, m_role == Role::Server);
+    if (m_role == Role::Server) {
+        return Seal::seal(m_keys.roomKey(), Seal::RoomKeyId, 0, envelope, stamp, &m_keys.secretKey());
+    }
+    // A message to the operator is a request like any other.
+    if (underRoomKey(envelope) && !addressedToServer(envelope)) {
+        return Seal::seal(m_keys.roomKey(), Seal::RoomKeyId, 0, envelope, stamp, nullptr);
+    }
+    const qsizetype end = envelope.indexOf('\r');
+    const QString sender = AnsiText::decode(envelope.first(end < 0 ? envelope.size() : end).toByteArray());
+    const ComputerKey* computer = m_ownByName.value(sender.toLower());
+    if (computer == nullptr) {
+        return {}; // a PC speaks only for itself
+    }
+    return Seal::seal(computer->key, Seal::ComputerKeyId, computer->number, envelope, stamp, nullptr);
+}
+
+QByteArray SealedLink::sealFor(const QString& computerName, QByteArrayView envelope)
+{
+    const ComputerKey* computer = m_role == Role::Server ? m_computers.find(computerName) : nullptr;
+    if (computer == nullptr || !m_keys.canSign() || envelope.size() > Envelope::MaxBytes) {
+        return {};
+    }
+    return Seal::seal(computer->key, Seal::ComputerKeyId, computer->number, envelope, wallClockMs(),
+                      &m_keys.secretKey());
 }
 
 SealedLink::Result SealedLink::drop(Drop reason, Received& out)
@@ -245,13 +300,21 @@ const char* SealedLink::dropName(Drop reason)
         return "replay";
     case Drop::TooManyTimeRequests:
         return "too many time requests";
+    case Drop::UnknownComputer:
+        return "unknown computer";
+    case Drop::WrongSender:
+        return "sender is not the key's computer";
+    case Drop::NotEnrolled:
+        return "announcement of a computer that is not enrolled";
+    case Drop::RoomKeyRequest:
+        return "request under the room key";
     case Drop::Count:
         break;
     }
     return "other";
 }
 
-bool SealedLink::unsignedAllowed(const QByteArray& plaintext) const
+bool SealedLink::underRoomKey(QByteArrayView plaintext)
 {
     QByteArrayView lines[MaxHeadLines];
     const int count = headLines(plaintext, lines, MaxHeadLines);
@@ -259,6 +322,65 @@ bool SealedLink::unsignedAllowed(const QByteArray& plaintext) const
         return true;
     }
     return count >= 5 && lines[1] == "M" && lines[4] == messageCommandBytes();
+}
+
+const ComputerKey* SealedLink::lookUp(quint32 number)
+{
+    if (const ComputerKey* computer = m_computers.find(number)) {
+        return computer;
+    }
+    if (m_reload && m_reload()) {
+        return m_computers.find(number);
+    }
+    return nullptr;
+}
+
+SealedLink::KeyState& SealedLink::stateFor(const Seal::Header& header, bool signedByServer)
+{
+    if (m_role == Role::Client) {
+        return signedByServer ? m_signedState : m_roomState;
+    }
+    if (header.keyId == Seal::ComputerKeyId) {
+        return m_computerStates
+            .try_emplace(header.computerNumber, std::min(m_roomState.replay.capacity(), ComputerReplayCapacity))
+            .first->second;
+    }
+    return m_roomState;
+}
+
+std::optional<SealedLink::Drop> SealedLink::checkSender(const Seal::Header& header, const unsigned char* bytes,
+                                                        int length, const QByteArrayView* lines, int count,
+                                                        Received& out)
+{
+    if (header.hasSignature()) {
+        // Only a Server signs: its own datagrams coming back, or another
+        // Server's announcement. What it sealed for one PC is that PC's.
+        if (header.keyId == Seal::ComputerKeyId) {
+            return Drop::Count;
+        }
+        if (!Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
+            return Drop::BadSignature;
+        }
+        out.signedByServer = true;
+        return std::nullopt;
+    }
+    const QString sender = count > 0 ? AnsiText::decode(lines[0].toByteArray()) : QString();
+    if (header.keyId == Seal::ComputerKeyId) {
+        const ComputerKey* computer = m_computers.find(header.computerNumber);
+        if (computer == nullptr || computer->name.compare(sender, Qt::CaseInsensitive) != 0) {
+            return Drop::WrongSender;
+        }
+        return std::nullopt;
+    }
+    // The room key: only announcements of enrolled computers. Messages
+    // between PCs are theirs.
+    if (count == 3 && lines[1] == "B" && (lines[2] == "StartNow" || lines[2] == "EndNow")) {
+        return m_computers.find(sender) != nullptr ? std::nullopt : std::optional<Drop>(Drop::NotEnrolled);
+    }
+    if (count >= 5 && lines[1] == "M" && lines[4] == messageCommandBytes()) {
+        return Drop::Count;
+    }
+    return Drop::RoomKeyRequest;
 }
 
 SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
@@ -272,22 +394,43 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     Seal::Header header;
-    switch (Seal::open(m_keys, bytes, length, header, out.plaintext)) {
+    switch (Seal::readHeader(bytes, length, header)) {
     case Seal::Status::Format:
         return drop(Drop::Format, out);
     case Seal::Status::KeyId:
-        return drop(Drop::KeyId, out);
     case Seal::Status::Decryption:
-        return drop(Drop::Decryption, out);
+        return drop(Drop::KeyId, out);
     case Seal::Status::Ok:
         break;
+    }
+    if (!enrolled()) {
+        return drop(Drop::KeyId, out);
+    }
+    const SymmetricKey* key = &m_keys.roomKey();
+    if (header.keyId == Seal::ComputerKeyId) {
+        if (m_role == Role::Client) {
+            const ComputerKey* own = m_ownByNumber.value(header.computerNumber);
+            if (own == nullptr) {
+                return drop(Drop::Count, out); // sealed for another computer
+            }
+            key = &own->key;
+        } else {
+            const ComputerKey* computer = lookUp(header.computerNumber);
+            if (computer == nullptr) {
+                return drop(Drop::UnknownComputer, out);
+            }
+            key = &computer->key;
+        }
+    }
+    if (Seal::decrypt(*key, bytes, length, header, out.plaintext) != Seal::Status::Ok) {
+        return drop(Drop::Decryption, out);
     }
     out.timestampMs = header.timestampMs;
 
     QByteArrayView lines[MaxHeadLines];
     const int count = headLines(out.plaintext, lines, MaxHeadLines);
 
-    if (m_role != Role::Server && isTimeRequest(lines, count)) {
+    if (m_role == Role::Client && isTimeRequest(lines, count)) {
         return drop(Drop::Count, out); // another Client asking Server the time
     }
 
@@ -295,29 +438,39 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         return drop(Drop::Count, out); // for another computer: not worth a signature check
     }
 
-    // Who must have signed. Server and Listeners take sealed datagrams from
-    // anybody enrolled, except that a time answer must come from Server.
     const bool timeAnswer = m_role != Role::Server && isTimeAnswer(lines, count);
-    if (m_role == Role::Client || timeAnswer) {
+    if (m_role == Role::Client) {
         if (header.hasSignature()) {
-            if (!Seal::verifySignature(m_keys, bytes, length)) {
+            if (!Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
                 return drop(Drop::BadSignature, out);
             }
             out.signedByServer = true;
-        } else if (timeAnswer || !unsignedAllowed(out.plaintext)) {
+        } else if (header.keyId == Seal::ComputerKeyId) {
+            // Its own key unsigned: what this PC sent, coming back.
+            return drop(Drop::Count, out);
+        } else if (timeAnswer || !underRoomKey(out.plaintext)) {
             // Other clients' requests are no business of a Client; only an
             // unsigned command or question for it counts as refused.
             const bool meantForUs = timeAnswer || (count >= 3 && lines[1] == "M") ||
                                     (count >= 3 && lines[1] == "B" && isClientQuestion(out.plaintext));
             return drop(meantForUs ? Drop::Unsigned : Drop::Count, out);
         }
+    } else if (timeAnswer) {
+        // A Listener learns the time from Server's answers only.
+        if (!header.hasSignature() || !Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
+            return drop(header.hasSignature() ? Drop::BadSignature : Drop::Unsigned, out);
+        }
+        out.signedByServer = true;
+    } else if (const std::optional<Drop> refused = checkSender(header, bytes, length, lines, count, out)) {
+        return drop(*refused, out);
     }
 
+    KeyState& state = stateFor(header, out.signedByServer);
     if (m_role == Role::Server && isTimeRequest(lines, count)) {
         // Exempt from the time window: the asker does not know the time yet.
         // Its stamp is not to be trusted, so it must never become the floor
         // when the cache forgets it.
-        if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min())) {
+        if (!state.replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min())) {
             return drop(Drop::Replay, out);
         }
         if (!allowTimeAnswerTo(lines[0].toByteArray())) {
@@ -336,27 +489,35 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         if (!acceptTimeAnswer(lines[3].toByteArray())) {
             return drop(Drop::Count, out);
         }
-        m_replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min());
+        m_serverName = lines[0].toByteArray();
+        state.replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min());
         return Result::TimeAnswer;
     }
     const std::optional<qint64> now = serverTimeMs();
-    if (!now || !withinWindow(header.timestampMs, *now) || header.timestampMs < floorMs()) {
+    if (!now || !withinWindow(header.timestampMs, *now) || header.timestampMs < floorMs(state)) {
         if (now && out.signedByServer) {
             m_needsResync = true;
         }
         return drop(Drop::Time, out);
     }
     std::optional<qint64> evicted;
-    if (!m_replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs, &evicted)) {
+    if (!state.replay.insert(header.nonce, m_clock.monotonicMs(), header.timestampMs, &evicted)) {
         return drop(Drop::Replay, out);
     }
     if (evicted && *evicted != std::numeric_limits<qint64>::min()) {
         // The cache is full: what it forgot must not be accepted again. Its
         // stamp passed the window, so the floor moves at most two minutes
-        // ahead of Server time.
-        m_floorMs = std::max(m_floorMs, *evicted + 1);
+        // ahead of Server time, and only for this key.
+        state.evictedFloorMs = std::max(state.evictedFloorMs, *evicted + 1);
     }
     return Result::Deliver;
+}
+
+bool SealedLink::addressedToServer(QByteArrayView envelope) const
+{
+    QByteArrayView lines[MaxHeadLines];
+    const int count = headLines(envelope, lines, MaxHeadLines);
+    return !m_serverName.isEmpty() && count >= 3 && lines[1] == "M" && lines[2] == m_serverName;
 }
 
 bool SealedLink::allowTimeAnswerTo(const QByteArray& requester)

@@ -1,20 +1,32 @@
 // Sealing and opening the datagrams of one program, with the checks that
-// need a clock and a memory: the time window, the replay cache, who must have
-// signed, and the time handshake by which Clients learn Server's time.
+// need a clock, the keys and a memory: the time window, the replay caches,
+// who must have sealed and signed, and the time handshake by which Clients
+// learn Server's time.
 //
-//  - Server signs everything it sends and accepts unsigned datagrams. Its
-//    estimate of Server time is its own clock; its floor is its start.
-//  - A Client accepts a datagram only when the enrolled Server signed it,
-//    except the announcements "StartNow" / "EndNow" and the message command
-//    "命令：新消息!!", which other Clients send unsigned. Its estimate of
-//    Server time is a monotonic clock plus the offset learnt with
-//    "TIME?" / "TIME!"; until then it accepts nothing but that answer.
-//  - A Listener (Urlog) accepts unsigned datagrams and learns Server time as
-//    a Client does.
+//  - Server signs everything it sends, under the room key; a command that
+//    carries a secret goes under the target PC's computer key (sealFor). It
+//    takes a request or reply only under a known computer key whose enrolled
+//    name is the envelope's sender, and under the room key only the
+//    announcements ("StartNow" / "EndNow") of enrolled names and what a
+//    Server signed. Its estimate of Server time is its own clock; its floor
+//    is its start.
+//  - A Client seals what it sends to Server with its own computer key, and
+//    only its announcements and the message command "命令：新消息!!" to
+//    other PCs with the room key. It accepts a datagram only when the
+//    enrolled Server signed it (under the room key, or under its own
+//    computer key), except those announcements and messages of other PCs.
+//    Its estimate of Server time is a monotonic clock plus the offset learnt
+//    with "TIME?" / "TIME!"; until then it accepts nothing but that answer.
+//  - A Listener (Urlog) takes what PCs seal with their computer keys, as
+//    Server does, and learns Server time as a Client does.
 //
 // Checks, in this order, dropping at the first failure: length and magic,
-// key id, decryption, signature (where required), time window (|timestamp −
-// Server time| ≤ 120 s, and not before the floor), replay. Drops are counted
+// key id, the key (a known computer number), decryption, signature or sender
+// (where required), time window (|timestamp − Server time| ≤ 120 s, and not
+// before the floor), replay. Each key has its own replay cache and floor: on
+// Server one per computer and one for the room key, on a Client one for what
+// Server signed and one for the other PCs, so that a flood under one key
+// never moves another's floor. Drops are counted
 // and logged per reason and never answered: the first drop of a reason is
 // logged at once and then at most one a minute, and while drops go on a
 // summary line per reason, at most once a minute, gives how many were dropped
@@ -22,6 +34,7 @@
 // Works on bytes, never on a socket.
 #pragma once
 
+#include "common/net/ComputerKeys.h"
 #include "common/net/ReplayCache.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/Seal.h"
@@ -31,7 +44,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace brenvik {
 
@@ -57,6 +73,10 @@ public:
         Time,
         Replay,
         TooManyTimeRequests,
+        UnknownComputer, // a computer number nobody is enrolled with
+        WrongSender,     // a computer key used in another computer's name
+        NotEnrolled,     // an announcement of a name that is not enrolled
+        RoomKeyRequest,  // a request or reply under the room key
         Count
     };
 
@@ -88,24 +108,48 @@ public:
     static constexpr int ChallengeHexDigits = 32;
     // Time answers a Server gives one computer per second.
     static constexpr int TimeAnswersPerSecond = 3;
+    // Nonces kept per computer key: far more than a PC sends in 240 s.
+    static constexpr size_t ComputerReplayCapacity = 4096;
 
     SealedLink(Role role, const RoomKeys& keys, const Clock& clock,
                size_t replayCapacity = ReplayCache::DefaultCapacity);
+    SealedLink(const SealedLink&) = delete;
+    SealedLink& operator=(const SealedLink&) = delete;
 
     Role role() const { return m_role; }
+
+    // Server, Listener: the enrolled computers. A computer no longer in the
+    // table is forgotten with its replay cache.
+    void setComputerKeys(const ComputerKeys& computers);
+    const ComputerKeys& computerKeys() const { return m_computers; }
+    // Server, Listener: asked when a datagram names an unknown computer
+    // number; returns true when it changed the table (setComputerKeys), and
+    // the number is then looked up once more.
+    void setComputerKeysReload(std::function<bool()> reload) { m_reload = std::move(reload); }
 
     // Client: its computer name. Datagrams addressed to other computers are
     // then passed over without further checks, and unsigned traffic that a
     // Client ignores anyway (other clients' requests and replies) is not
     // counted as a drop.
     void setOwnName(const QString& name);
-    bool enrolled() const { return m_keys.valid(); }
+    // Server: keys of its own; a Client: the room's keys and its own
+    // computer key (an enrolment from before computer keys does not count).
+    // A Client seals only in the names of the computers it has keys for.
+    bool enrolled() const;
     const RoomKeys& keys() const { return m_keys; }
 
     // The datagram for an envelope, stamped with the estimate of Server time
-    // (a Client's own clock until it knows better) and signed by Server.
-    // Empty when there are no keys or the envelope exceeds Envelope::MaxBytes.
+    // (a Client's own clock until it knows better): Server's signed under the
+    // room key, a Client's under its computer key (announcements and messages
+    // to other PCs under the room key). Empty when there are no keys or the
+    // envelope exceeds Envelope::MaxBytes.
     QByteArray seal(QByteArrayView envelope);
+    // Server: the datagram under that computer's key, signed; empty when the
+    // computer is not enrolled.
+    QByteArray sealFor(const QString& computerName, QByteArrayView envelope);
+    // What a PC may send under the room key, unsigned: its announcements
+    // ("StartNow" / "EndNow") and the message command to another PC.
+    static bool underRoomKey(QByteArrayView envelope);
 
     Result open(const char* data, int length, Received& out);
 
@@ -139,21 +183,49 @@ public:
     void summarizeDrops(bool force = false);
 
 private:
+    // A replay cache and the floor its evictions raised.
+    struct KeyState
+    {
+        explicit KeyState(size_t capacity)
+            : replay(capacity)
+        {}
+        ReplayCache replay;
+        qint64 evictedFloorMs = std::numeric_limits<qint64>::min();
+    };
+
     Result drop(Drop reason, Received& out);
-    bool unsignedAllowed(const QByteArray& plaintext) const;
+    // Server, Listener: whether the opened datagram may be delivered, by who
+    // sealed it; Drop::Count (not counted) for traffic that is not theirs.
+    std::optional<Drop> checkSender(const Seal::Header& header, const unsigned char* bytes, int length,
+                                    const QByteArrayView* lines, int count, Received& out);
+    const ComputerKey* lookUp(quint32 number);
+    KeyState& stateFor(const Seal::Header& header, bool signedByServer);
+    qint64 floorMs(const KeyState& state) const;
     bool acceptTimeAnswer(const QByteArray& plaintext);
+    // A Client: whether the envelope is addressed to Server (by the name of
+    // its time answers).
+    bool addressedToServer(QByteArrayView envelope) const;
     bool allowTimeAnswerTo(const QByteArray& requester);
     qint64 wallClockMs() const;
 
     Role m_role;
     RoomKeys m_keys;
     const Clock& m_clock;
-    ReplayCache m_replay;
-    qint64 m_floorMs = 0; // Server: raised only when the replay cache overflows
+    ComputerKeys m_computers;
+    std::function<bool()> m_reload;
+    // Client: its computer keys (a PC has one; the room simulator one per
+    // PC it plays), pointing into m_keys.
+    QHash<QString, const ComputerKey*> m_ownByName; // lower case
+    QHash<quint32, const ComputerKey*> m_ownByNumber;
+    KeyState m_roomState;   // Server: the room key; Client: the other PCs
+    KeyState m_signedState; // Client: what Server signed
+    std::unordered_map<quint32, KeyState> m_computerStates;
+    qint64 m_floorMs = 0; // Client: the Server time of the last time answer
     qint64 m_startMonotonicMs = 0;
     std::optional<qint64> m_offsetMs; // Server time − monotonic clock
     QByteArray m_challenge;
     QByteArray m_ownName;
+    QByteArray m_serverName; // Client: the sender of the last time answer
     bool m_needsResync = false;
     std::array<quint64, static_cast<size_t>(Drop::Count)> m_drops{};
     std::array<qint64, static_cast<size_t>(Drop::Count)> m_lastLogMs{};

@@ -16,6 +16,7 @@
 #include "server/room/ComputerList.h"
 #include "server/room/SessionStart.h"
 #include "server/settings/PayOffList.h"
+#include "server/shell/Enrolment.h"
 #include "server/shell/InstanceLock.h"
 #include "server/shell/MainBarRules.h"
 #include "server/shell/ServerMain.h"
@@ -241,6 +242,26 @@ Result<> ServerCore::startBackup()
         return Result<>::failure(QStringLiteral("无法打开资源备份功能"));
     }
     return Result<>::success();
+}
+
+Result<> ServerCore::exportEnrolment(const QString& computer, const QString& file)
+{
+    const Result<> written = Enrolment::exportFor(dataFolder(), {computer}, file);
+    if (written) {
+        network().reloadComputerKeys(true);
+        writeEvent(QStringLiteral("导出计算机%1的登记文件").arg(computer));
+    }
+    return written;
+}
+
+Result<> ServerCore::revokeEnrolment(const QString& computer)
+{
+    const Result<> revoked = Enrolment::revoke(dataFolder(), computer);
+    if (revoked) {
+        network().reloadComputerKeys(true);
+        writeEvent(QStringLiteral("吊销计算机%1的登记").arg(computer));
+    }
+    return revoked;
 }
 
 } // namespace brenvik

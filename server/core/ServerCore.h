@@ -165,6 +165,12 @@ public:
     // Deletes the rows, unless one of them has a session (the error names it).
     Result<> canDeleteComputers(const QStringList& names) const;
     void deleteComputers(const QStringList& names);
+
+    // A PC's enrolment: a new computer key (its old enrolment file is
+    // revoked) written to file for Setwell; or revoked, so that the PC is
+    // heard no more. The network takes the change at once.
+    Result<> exportEnrolment(const QString& computer, const QString& file);
+    Result<> revokeEnrolment(const QString& computer);
     // Writes CompStat.VSL; a failure is announced (problem) and false.
     bool SaveComputerStates() override;
     // Sends a command (the lines after "VarNet") to one computer.

@@ -10,8 +10,10 @@
 #include "server/members/ClientHistoryFile.h"
 #include "server/room/ClientRequestHandler.h"
 #include "server/room/ComputerList.h"
+#include "server/shell/Enrolment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -43,6 +45,8 @@ ServerMain::ServerMain(Services services, ComputerList& computers, const RoomKey
     , m_link(std::make_unique<SealedLink>(SealedLink::Role::Server, keys.valueOr(RoomKeys()), services.clock))
 {
     setSettings(m_settings);
+    m_link->setComputerKeysReload([this] { return reloadComputerKeys(); });
+    reloadComputerKeys(true);
     m_ipx.OnReceiveData = [this](IPX* sender, const char* buffer, int length, const TSockAddrIPX& address,
                                  int addressLength) {
         IPX1ReceiveData(sender, buffer, length, address, addressLength);
@@ -100,17 +104,59 @@ void ServerMain::Withdraw()
     }
 }
 
+bool ServerMain::reloadComputerKeys(bool force)
+{
+    const qint64 now = m_services.clock.monotonicMs();
+    if (!force && now - m_keysCheckedMs < 1000) {
+        return false;
+    }
+    m_keysCheckedMs = now;
+    const QString path = Enrolment::tableFile(m_dataFolder);
+    const QFileInfo info(path);
+    const qint64 stamp = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (!force && stamp == m_keysStamp && size == m_keysSize) {
+        return false;
+    }
+    m_keysStamp = stamp;
+    m_keysSize = size;
+    const Result<ComputerKeys> table = ComputerKeys::load(path);
+    if (!table) {
+        qCWarning(lcServerNet).noquote() << table.error();
+        return false;
+    }
+    m_link->setComputerKeys(*table);
+    qCInfo(lcServerNet).noquote() << QStringLiteral("%1 computers enrolled").arg(table->entries().size());
+    return true;
+}
+
+void ServerMain::sendSecretCommand(const QString& target, const QStringList& lines)
+{
+    const QByteArray bytes = AnsiText::encode(Envelope::addressedText(
+        m_computerName, target, Envelope::joinLines(QStringList{Envelope::commandTag()} + lines)));
+    const QByteArray datagram = m_link->sealFor(target, bytes);
+    if (datagram.isEmpty() && bytes.size() <= Envelope::MaxBytes) {
+        qCWarning(lcServerNet).noquote() << "not sent to" << target << "- it is not enrolled";
+        return;
+    }
+    sendDatagram(bytes, datagram);
+}
+
 void ServerMain::sendEnvelope(const QString& text)
+{
+    const QByteArray bytes = AnsiText::encode(text);
+    // The link refuses what is too long for one datagram (bodies are never
+    // split) and everything while there are no keys.
+    sendDatagram(bytes, m_link->seal(bytes));
+}
+
+void ServerMain::sendDatagram(const QByteArray& bytes, const QByteArray& datagram)
 {
     try {
         m_ipx.setAllowSendBroadcast(true);
     } catch (const ESocketError&) {
         // The send below reports nothing either.
     }
-    const QByteArray bytes = AnsiText::encode(text);
-    // The link refuses what is too long for one datagram (bodies are never
-    // split) and everything while there are no keys.
-    const QByteArray datagram = m_link->seal(bytes);
     if (datagram.isEmpty()) {
         if (bytes.size() > Envelope::MaxBytes) {
             qCWarning(lcServerNet).noquote() << QStringLiteral("not sent: %1 bytes, at most %2 fit in one datagram")

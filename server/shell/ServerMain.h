@@ -75,6 +75,16 @@ public:
     void sendCommand(const QString& target, const QStringList& lines);
     // The error reply: "VarNet", "error", text.
     void sendErrorReply(const QString& target, const QString& text);
+    // sendCommand for a command that carries a secret: sealed with the
+    // target's own computer key, so that only that PC can read it. Not sent
+    // to a computer that is not enrolled.
+    void sendSecretCommand(const QString& target, const QStringList& lines);
+
+    // Reads computers.key again when it changed on disk (a PC was enrolled
+    // or revoked, also by another program); true when the table changed.
+    // Without force at most once a second: a flood of unknown numbers costs
+    // no more than that.
+    bool reloadComputerKeys(bool force = false);
 
     // The receive handler of IPX1: opens the seal and handles the envelope.
     void IPX1ReceiveData(IPX* Sender, const char* Buffer, int BufferLength, const TSockAddrIPX& SockAddr,
@@ -113,6 +123,7 @@ Q_SIGNALS:
 
 private:
     void sendEnvelope(const QString& text);
+    void sendDatagram(const QByteArray& bytes, const QByteArray& datagram);
     void handleReply(const QString& sender, const QStringList& body);
     void handleClientRequest(const QString& sender, const QString& body);
     void answerSessionQuestion(const QString& sender);
@@ -140,6 +151,11 @@ private:
     IPX m_ipx;
     std::unique_ptr<SealedLink> m_link;
     SealedLink::Received m_received; // reused for every datagram
+    // computers.key as last read: its change time and size, and when it was
+    // last looked at (monotonic ms).
+    qint64 m_keysStamp = -1;
+    qint64 m_keysSize = -1;
+    qint64 m_keysCheckedMs = 0;
 };
 
 } // namespace brenvik

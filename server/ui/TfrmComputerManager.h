@@ -176,6 +176,8 @@ private:
     void refreshClick();
     void virtualClick();
     void deleteClick();
+    void exportEnrolmentClick();
+    void revokeEnrolmentClick();
     void changeTimeClick();
     void reopenClick();
     void attachClick();

@@ -3,6 +3,7 @@
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Launcher.h"
 #include "server/core/ServerCore.h"
+#include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmFujia.h"
@@ -48,6 +49,50 @@ void TfrmComputerManager::deleteClick()
     }
     if (m_services.dialogs.question(QStringLiteral("是否真要删除选中计算机?"), QStringLiteral("询问"))) {
         m_core.deleteComputers(names);
+    }
+}
+
+void TfrmComputerManager::exportEnrolmentClick()
+{
+    const QString pc = selectedNames().value(0);
+    if (pc.isEmpty()) {
+        return;
+    }
+    const QString file =
+        m_services.dialogs.saveFileName(QStringLiteral("导出%1的登记文件").arg(pc),
+                                        QDir(QDir::homePath()).filePath(pc + QStringLiteral("-enrolment.key")));
+    if (file.isEmpty() || file == Dialogs::cancelledText()) {
+        return;
+    }
+    const ComputerEntry* row = m_core.computers().find(pc);
+    if (row != nullptr && row->inSession() &&
+        !m_services.dialogs.question(
+            QStringLiteral("%1正在计费。重新登记后，它要用新的登记文件才能再和服务器通信。是否继续?").arg(pc),
+            QStringLiteral("询问"))) {
+        return;
+    }
+    if (const Result<> written = m_core.exportEnrolment(pc, file); !written) {
+        m_services.dialogs.message(written.error(), QStringLiteral("提示"), Dialogs::Icon::Warning,
+                                   Dialogs::Buttons::Ok);
+        return;
+    }
+    m_services.dialogs.message(QStringLiteral("%1的登记文件已写入 %2。请在%1上运行 setwell --import 导入它；"
+                                              "它原来的登记文件已作废。")
+                                   .arg(pc, QDir::toNativeSeparators(file)),
+                               QStringLiteral("信息"), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+}
+
+void TfrmComputerManager::revokeEnrolmentClick()
+{
+    const QString pc = selectedNames().value(0);
+    if (pc.isEmpty() || !m_services.dialogs.question(
+                            QStringLiteral("吊销%1的登记后，服务器不再接受它发来的任何请求。是否真要吊销?").arg(pc),
+                            QStringLiteral("询问"))) {
+        return;
+    }
+    if (const Result<> revoked = m_core.revokeEnrolment(pc); !revoked) {
+        m_services.dialogs.message(revoked.error(), QStringLiteral("提示"), Dialogs::Icon::Warning,
+                                   Dialogs::Buttons::Ok);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
@@ -24,10 +25,11 @@ namespace {
 const QString Counter = QStringLiteral("COUNTER");
 const QString Pc = QStringLiteral("PC01");
 
-RoomKeys clientKeysOf(const RoomKeys& server)
+// A PC's keys as its file holds them.
+RoomKeys clientKeysOf(const RoomKeys& pc)
 {
     QTemporaryDir dir;
-    server.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
+    pc.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
     return *RoomKeys::load(dir.filePath(QStringLiteral("enrol")));
 }
 
@@ -40,11 +42,12 @@ protected:
         settings.localPort = port.port();
         settings.remotePort = port.port();
         settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
+        room.writeServerFolder(dir.path());
         server = std::make_unique<ServerMain>(ServerMain::Services{serverClock, sound, hostName}, computers,
-                                              RoomKeys::Loaded(keys), dir.path());
+                                              RoomKeys::Loaded(room.server), dir.path());
         server->setSettings(settings);
-        peer = std::make_unique<test::RoomPeer>(keys, serverClock, port.port());
-        client = makeClient(clientKeysOf(keys));
+        peer = std::make_unique<test::RoomPeer>(room.allPcs(), serverClock, port.port());
+        client = makeClient(clientKeysOf(room.pc(Pc)));
     }
 
     std::unique_ptr<ClientMessenger> makeClient(const RoomKeys& clientKeys)
@@ -86,7 +89,7 @@ protected:
     FakeSoundPlayer sound;
     FakeHostName hostName{Counter};
     ComputerList computers;
-    RoomKeys keys = RoomKeys::generate();
+    test::EnrolledRoom room{{Pc, QStringLiteral("PC02"), QStringLiteral("PC09")}};
     bool locked = true;
     std::unique_ptr<ServerMain> server;
     std::unique_ptr<test::RoomPeer> peer;
@@ -104,6 +107,9 @@ TEST_F(ClientMessengerTest, AClientLearnsTheTimeThenAnnouncesAndTheExchangeEnds)
     client->start();
     ASSERT_TRUE(
         test::waitUntil([&] { return server->PeerList().contains(Pc) && client->PeerList().contains(Counter); }));
+    // The answer to a newcomer waits until the client's own announcement is
+    // two seconds old.
+    ASSERT_TRUE(test::waitUntil([&] { return peer->count(Pc, QStringLiteral("StartNow")) == 2; }));
     test::pump(150);
 
     const auto fromClient = peer->heardFrom(Pc);
@@ -167,8 +173,8 @@ TEST_F(ClientMessengerTest, OnlyServerMayCommandButClientsMayTalk)
     QSignalSpy commands(client.get(), &ClientMessenger::commandReceived);
     QSignalSpy peers(client.get(), &ClientMessenger::peersChanged);
     // A client posing as Server, unsigned.
-    peer->reply(Counter, Pc, {QStringLiteral("命令：上机了"), QStringLiteral("nolim")});
-    peer->request(Counter, QStringLiteral("命令：返回状态"));
+    peer->forge(Envelope::addressedText(Counter, Pc, QStringLiteral("VarNet\r\n命令：上机了\r\nnolim\r\n")));
+    peer->forge(Envelope::broadcastText(Counter, QStringLiteral("命令：返回状态")));
     // Another client's message and announcement are fine.
     peer->reply(QStringLiteral("PC02"), Pc, {QStringLiteral("命令：新消息!!"), QStringLiteral("你好")});
     peer->request(QStringLiteral("PC02"), QStringLiteral("StartNow"));
@@ -180,8 +186,9 @@ TEST_F(ClientMessengerTest, OnlyServerMayCommandButClientsMayTalk)
     EXPECT_EQ(commands.size(), 1);
     EXPECT_TRUE(repliesFromClient().isEmpty());
     EXPECT_EQ(peers.size(), 1);
-    // The newcomer heard this client in turn.
-    EXPECT_EQ(peer->count(Pc, QStringLiteral("StartNow")), 1);
+    // The newcomer hears this client in turn (once its last announcement is
+    // two seconds old).
+    ASSERT_TRUE(test::waitUntil([&] { return peer->count(Pc, QStringLiteral("StartNow")) == 1; }));
     EXPECT_GE(client->link().dropped(SealedLink::Drop::Unsigned), 2u);
 
     peer->request(QStringLiteral("PC02"), QStringLiteral("EndNow"));
@@ -293,4 +300,21 @@ TEST_F(ClientMessengerTest, AFloodOfMessagesFromAPcIsLimitedWhileServerIsAnswere
     EXPECT_GE(from(flooder), 1);
     EXPECT_LE(from(flooder), 7);
     EXPECT_GT(client->peerMessageLimit().droppedFrom(flooder), 1'000u);
+}
+
+TEST_F(ClientMessengerTest, AFloodOfMadeUpNamesCostsOneAnnouncementPerInterval)
+{
+    startBoth();
+    for (int i = 0; i < 500; ++i) {
+        peer->forge(Envelope::broadcastText(QStringLiteral("FAKE%1").arg(i), QStringLiteral("StartNow")));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return client->PeerList().size() > 500; }));
+    test::pump(2500);
+    // At most one announcement for the burst at once and one at the end of
+    // the interval, never one per name.
+    EXPECT_LE(peer->count(Pc, QStringLiteral("StartNow")), 2);
+    EXPECT_GE(peer->count(Pc, QStringLiteral("StartNow")), 1);
+    // Server creates no rows for names that are not enrolled.
+    EXPECT_EQ(computers.count(), 1);
+    EXPECT_EQ(server->link().dropped(SealedLink::Drop::NotEnrolled), 500u);
 }

@@ -19,6 +19,7 @@
 #include "tests/fakes/FakeSystemFigures.h"
 #include "tests/fakes/FakeSystemTime.h"
 #include "tests/fakes/FakeVolume.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 
 #include <QDir>
@@ -43,14 +44,15 @@ struct ClientRig
             registry.writeBool(RegistryKeys::client(), QStringLiteral("开机就锁定"), *lockAtStart);
         }
     }
-    // The PC gets Server's enrolment file as its room.key and a port of its
-    // own; returns Server's keys.
+    // The PC is enrolled as its host name (its enrolment file is its
+    // room.key) and gets a port of its own; returns Server's keys.
     RoomKeys enrol()
     {
         registry.writeInteger(RegistryKeys::client(), QStringLiteral("LPort"), port.port());
         registry.writeInteger(RegistryKeys::client(), QStringLiteral("RPort"), port.port());
-        serverKeys = RoomKeys::generate();
-        serverKeys.saveEnrolment(QDir(path).filePath(RoomKeys::fileName()));
+        room.emplace(QStringList{hostName.hostName()});
+        room->writePcFolder(path, hostName.hostName());
+        serverKeys = room->server;
         return serverKeys;
     }
 
@@ -89,6 +91,7 @@ struct ClientRig
     FakeAutostart autostart;
     FakeSystemFigures figures;
     RoomKeys serverKeys;
+    std::optional<EnrolledRoom> room;
     std::unique_ptr<ClientCore> core;
 };
 

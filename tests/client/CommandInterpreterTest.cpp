@@ -22,6 +22,7 @@
 #include "tests/fakes/FakeSystemFigures.h"
 #include "tests/fakes/FakeSystemTime.h"
 #include "tests/fakes/FakeVolume.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
@@ -50,10 +51,11 @@ QString s(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-RoomKeys clientKeysOf(const RoomKeys& server)
+// A PC's keys as its file holds them.
+RoomKeys clientKeysOf(const RoomKeys& pc)
 {
     QTemporaryDir dir;
-    server.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
+    pc.saveEnrolment(dir.filePath(QStringLiteral("enrol")));
     return *RoomKeys::load(dir.filePath(QStringLiteral("enrol")));
 }
 
@@ -184,12 +186,12 @@ public:
     Language language;
     FakeSystemFigures figures;
     TestHost host;
-    RoomKeys keys = RoomKeys::generate();
-    ClientMessenger messenger{clientKeysOf(keys), clock, [] { return Pc; },
+    test::EnrolledRoom room{{Pc}};
+    ClientMessenger messenger{clientKeysOf(room.pc(Pc)), clock, [] { return Pc; },
                               [] {
                                   return false;
                               }};
-    test::RoomPeer peer{keys, clock, port.port()};
+    test::RoomPeer peer{room.allPcs(), clock, port.port()};
     CommandInterpreter interpreter{{clock, registry, sound, power, hostName, systemTime, volume, processes, launcher,
                                     devices, autostart, shell, language, figures},
                                    messenger,

@@ -5,6 +5,7 @@
 #include "common/RegistryKeys.h"
 #include "common/net/RoomKeys.h"
 #include "tests/e2e/Program.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
@@ -86,7 +87,8 @@ TEST(ClientProgram, TheNameGivenIsTheNameItSpeaksWithAndANotEnrolledPcStaysLocke
     test::ReservedPort port;
     test::TempDir dir;
     const QString folder = dir.filePath(QStringLiteral("pc"));
-    const RoomKeys keys = RoomKeys::generate();
+    const test::EnrolledRoom room({QStringLiteral("PC-X")});
+    const RoomKeys keys = room.allPcs();
     {
         Registry settings(folder + QStringLiteral("/registry.ini"));
         settings.writeText(RegistryKeys::client(), QStringLiteral("启动设置程序?"), QStringLiteral("Yes"));
@@ -110,7 +112,18 @@ TEST(ClientProgram, TheNameGivenIsTheNameItSpeaksWithAndANotEnrolledPcStaysLocke
         ASSERT_TRUE(client.process().waitForFinished(5000));
         EXPECT_EQ(client.process().exitCode(), 0);
     }
-    ASSERT_TRUE(keys.saveEnrolment(folder + QStringLiteral("/room.key")).isEmpty());
+    room.writePcFolder(folder, QStringLiteral("PC-X"));
+    {
+        // Enrolled as PC-X, it refuses to speak as another computer.
+        QProcess refused;
+        refused.setProcessEnvironment(environment);
+        refused.start(QStringLiteral(BRENVIK_CLIENT_PROGRAM),
+                      {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("PC-Y")});
+        ASSERT_TRUE(refused.waitForFinished(15'000));
+        EXPECT_EQ(refused.exitCode(), 1);
+        const QString err = QString::fromUtf8(refused.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("本机登记的计算机名是“PC-X”"))) << err.toStdString();
+    }
     SystemClock clock;
     test::RoomPeer peer(keys, clock, port.port());
     test::Program client(QStringLiteral(BRENVIK_CLIENT_PROGRAM),

@@ -4,16 +4,23 @@
 #include "client/ClientCore.h"
 #include "client/ClientMessenger.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
+#include "common/AnsiText.h"
+#include "common/Clock.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/db/DataSourceSettings.h"
 #include "common/db/Database.h"
 #include "common/db/Query.h"
+#include "common/net/Envelope.h"
+#include "common/net/RoomKeys.h"
+#include "common/net/Seal.h"
 #include "tests/client/ClientRig.h"
 #include "tests/e2e/Program.h"
 #include "tests/support/ReservedPort.h"
+#include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,10 +50,16 @@ protected:
         settings.writeInteger(key, QStringLiteral("RPort"), port.port());
     }
 
-    // A PC enrolled the way an installer does it.
+    // A PC enrolled the way an installer does it: Server writes its own
+    // enrolment file, Setwell installs it.
     QString enrolPc(const QString& name)
     {
         const QString folder = dir.filePath(name);
+        const QString enrolment = dir.filePath(name + QStringLiteral(".enrol"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                                    {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"),
+                                     enrolment, QStringLiteral("--computer"), name}),
+                  0);
         EXPECT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SETWELL_PROGRAM),
                                     {QStringLiteral("--data-dir"), folder, QStringLiteral("--import"), enrolment}),
                   0);
@@ -81,7 +94,6 @@ protected:
     test::ReservedPort port;
     test::TempDir dir;
     QString serverDir;
-    QString enrolment = dir.filePath(QStringLiteral("enrolment.txt"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
@@ -89,10 +101,6 @@ protected:
 
 TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALockScreen)
 {
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
-                          {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
-        0);
     const QString pc01 = enrolPc(QStringLiteral("PC01"));
     addMemberCard(QStringLiteral("M0042"), QStringLiteral("secret-pin"));
     Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
@@ -126,8 +134,15 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALo
     ASSERT_TRUE(test::waitUntil([&] { return client.count(QStringLiteral("locked")) == 3; }, 10000))
         << client.output().toStdString();
 
-    // A second PC's Client, here in the test with its lock screen (locked at
-    // start, Setwell's default): a member logs on.
+    // Somebody at PC01 who read its key file listens to the room.
+    SystemClock clock;
+    const RoomKeys::Loaded pc01Keys = RoomKeys::load(pc01 + QStringLiteral("/room.key"));
+    ASSERT_TRUE(pc01Keys.ok());
+    test::RoomPeer eavesdropper(*pc01Keys, clock, port.port());
+
+    // A second PC, enrolled while Server runs, its Client here in the test
+    // with its lock screen (locked at start, Setwell's default): a member
+    // logs on.
     const QString pc02 = enrolPc(QStringLiteral("PC02"));
     test::ClientRig pc(pc02);
     ClientCore& core = pc.makeCore(QStringLiteral("PC02"));
@@ -150,6 +165,22 @@ TEST_F(ClientServerTest, ServerCommandsLockAndUnlockAClientAndAMemberLogsOnAtALo
     EXPECT_EQ(core.sessionMode(), QStringLiteral("game"));
     // The card's password is never written down.
     EXPECT_FALSE(server.output().contains(QStringLiteral("secret-pin")));
+    // PC01's keys opened nothing of PC02's log-on.
+    EXPECT_TRUE(eavesdropper.heardFrom(QStringLiteral("PC02")).size() >= 1); // its announcements
+    for (const test::RoomPeer::Heard& heard : eavesdropper.heardFrom(QStringLiteral("PC02"))) {
+        EXPECT_FALSE(heard.lines.join(u'\n').contains(QStringLiteral("secret-pin")));
+        EXPECT_FALSE(heard.lines.join(u'\n').contains(QStringLiteral("M0042")));
+    }
+    // Nor can they log on in PC02's name: not under PC01's key, not under
+    // the room key.
+    const QString forged = Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("up1M0042~secret-pin"));
+    EXPECT_TRUE(eavesdropper.sealer().seal(AnsiText::encode(forged)).isEmpty());
+    const ComputerKey& own = *pc01Keys->ownComputer();
+    eavesdropper.sendRaw(
+        Seal::seal(own.key, Seal::ComputerKeyId, own.number, AnsiText::encode(forged), clock.utcMs(), nullptr));
+    eavesdropper.forge(forged);
+    test::pump(500);
+    EXPECT_FALSE(server.output().contains(QStringLiteral("request PC02 up 1"))) << server.output().toStdString();
     core.shutdown();
 
     client.process().terminate();

@@ -3,12 +3,17 @@
 #include "common/Clock.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
+#include "common/net/ComputerKeys.h"
 #include "common/net/RoomKeys.h"
 #include "tests/e2e/Program.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -66,7 +71,8 @@ TEST(ServerProgram, AnswersHelpAndVersionAndRefusesBadUsage)
 {
     const Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--data-dir", "--name", "--export-enrolment", "--console-commands", "--version"}) {
+    for (const char* option :
+         {"--data-dir", "--name", "--export-enrolment", "--computer", "--revoke", "--console-commands", "--version"}) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << help.out.toStdString();
     }
     const Outcome version = run({QStringLiteral("--version")});
@@ -112,16 +118,16 @@ TEST(ServerProgram, TheConsoleStartsAndEndsSessionsThroughTheCore)
     test::TempDir dir;
     const test::ReservedPort port;
     const QString folder = serverFolder(dir, port.port());
+    const test::EnrolledRoom room({QStringLiteral("PC01")});
+    room.writeServerFolder(folder);
     test::Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                          {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("COUNTER"),
                           QStringLiteral("--console-commands")},
                          offscreen());
     ASSERT_TRUE(server.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port())))
         << server.output().toStdString();
-    const RoomKeys::Loaded keys = RoomKeys::load(QDir(folder).filePath(RoomKeys::fileName()));
-    ASSERT_TRUE(keys.ok());
     SystemClock clock;
-    test::RoomPeer peer(*keys, clock, port.port());
+    test::RoomPeer peer(room.allPcs(), clock, port.port());
 
     // A PC that has not announced itself is named as such.
     server.process().write("session PC01 net\n");
@@ -156,4 +162,46 @@ TEST(ServerProgram, TheConsoleStartsAndEndsSessionsThroughTheCore)
     EXPECT_TRUE(test::waitUntil([&] { return told(QStringLiteral("命令：立刻下机")); }));
     server.process().terminate();
     EXPECT_TRUE(server.process().waitForFinished(10'000));
+}
+
+TEST(ServerProgram, EachPcIsEnrolledWithAKeyOfItsOwnAndCanBeRevoked)
+{
+    test::TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("server"));
+    const QString file = dir.filePath(QStringLiteral("pc.enrol"));
+
+    const Outcome unnamed = run({QStringLiteral("--data-dir"), folder, QStringLiteral("--export-enrolment"), file});
+    EXPECT_EQ(unnamed.exitCode, 2);
+    EXPECT_TRUE(unnamed.err.contains(QStringLiteral("每台计算机要有自己的登记文件"))) << unnamed.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+
+    const auto enrol = [&](const QString& name) {
+        return run({QStringLiteral("--data-dir"), folder, QStringLiteral("--export-enrolment"), file,
+                    QStringLiteral("--computer"), name});
+    };
+    ASSERT_EQ(enrol(QStringLiteral("PC01")).exitCode, 0);
+    const RoomKeys::Loaded first = RoomKeys::loadEnrolment(file);
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_EQ(first->ownComputer()->name, QStringLiteral("PC01"));
+    const QString table = QDir(folder).filePath(ComputerKeys::fileName());
+    EXPECT_EQ(QFileInfo(table).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // Enrolled again: a new number and key, and the old file opens nothing.
+    ASSERT_EQ(enrol(QStringLiteral("PC01")).exitCode, 0);
+    const RoomKeys::Loaded second = RoomKeys::loadEnrolment(file);
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE(second->ownComputer()->number, first->ownComputer()->number);
+    EXPECT_NE(second->ownComputer()->key, first->ownComputer()->key);
+    Result<ComputerKeys> enrolled = ComputerKeys::load(table);
+    ASSERT_TRUE(enrolled.ok());
+    EXPECT_EQ(enrolled->find(first->ownComputer()->number), nullptr);
+    EXPECT_EQ(enrolled->find(QStringLiteral("PC01"))->key, second->ownComputer()->key);
+
+    const Outcome revoked =
+        run({QStringLiteral("--data-dir"), folder, QStringLiteral("--revoke"), QStringLiteral("PC01")});
+    EXPECT_EQ(revoked.exitCode, 0) << revoked.err.toStdString();
+    EXPECT_TRUE(ComputerKeys::load(table)->empty());
+    EXPECT_EQ(run({QStringLiteral("--data-dir"), folder, QStringLiteral("--revoke"), QStringLiteral("PC01")}).exitCode,
+              1);
+    EXPECT_EQ(enrol(QStringLiteral("PC 01")).exitCode, 1);
 }

@@ -21,10 +21,10 @@ TEST(TwoPrograms, ServerAndAClientSeeEachOtherOnce)
         settings.writeInteger(RegistryKeys::server(), QStringLiteral("RPort"), port.port());
     }
     const QString enrolment = dir.filePath(QStringLiteral("enrolment.txt"));
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
-                          {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"), enrolment}),
-        0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENVIK_SERVER_PROGRAM),
+                                {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--export-enrolment"),
+                                 enrolment, QStringLiteral("--computer"), QStringLiteral("PC0001")}),
+              0);
 
     Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                    {QStringLiteral("--data-dir"), serverDir, QStringLiteral("--name"), QStringLiteral("COUNTER")});

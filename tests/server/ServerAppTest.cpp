@@ -30,6 +30,7 @@
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
@@ -55,6 +56,16 @@
 using namespace brenvik;
 
 namespace {
+
+// The PCs the tests' room has enrolled.
+QStringList enrolledNames()
+{
+    QStringList names;
+    for (int i = 1; i <= 9; ++i) {
+        names << QStringLiteral("PC0%1").arg(i);
+    }
+    return names;
+}
 
 class ServerAppTest : public ::testing::Test
 {
@@ -372,7 +383,9 @@ TEST_F(ServerAppTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
 
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
     ASSERT_TRUE(keys.ok());
-    test::RoomPeer peer(*keys, clock, port.port());
+    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
+    enrolled.writeServerFolder(folder);
+    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     ComputerList& computers = shell->core().computers();
@@ -508,7 +521,9 @@ TEST_F(ServerAppTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
     saveRoom(folder, {"PC01", "PC02", "PC03"}, "PC02");
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
     ASSERT_TRUE(keys.ok());
-    test::RoomPeer peer(*keys, clock, port.port());
+    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
+    enrolled.writeServerFolder(folder);
+    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmComputerManager& window = shell->mainWindow();
@@ -703,7 +718,9 @@ TEST_F(ServerAppTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     registry->writeInteger(RegistryKeys::billing(), QStringLiteral("时间段数"), 1);
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
     ASSERT_TRUE(keys.ok());
-    test::RoomPeer peer(*keys, clock, port.port());
+    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
+    enrolled.writeServerFolder(folder);
+    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     shell->core().computers().add(QStringLiteral("PC05"));
@@ -747,7 +764,9 @@ TEST_F(ServerAppTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
     createServerKey();
     const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
     ASSERT_TRUE(keys.ok());
-    test::RoomPeer peer(*keys, clock, port.port());
+    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
+    enrolled.writeServerFolder(folder);
+    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     ASSERT_NE(shell->core().database(), nullptr);

@@ -3,12 +3,14 @@
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/net/Envelope.h"
+#include "common/net/Seal.h"
 #include "server/members/ClientHistoryFile.h"
 #include "server/room/ClientRequestHandler.h"
 #include "server/room/ComputerList.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
@@ -53,11 +55,12 @@ protected:
         settings.localPort = port.port();
         settings.remotePort = port.port();
         settings.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
+        room.writeServerFolder(dir.path());
         server = std::make_unique<ServerMain>(ServerMain::Services{clock, sound, hostName}, computers,
-                                              RoomKeys::Loaded(keys), dir.path());
+                                              RoomKeys::Loaded(room.server), dir.path());
         server->setSettings(settings);
         server->setSessionAnswerDelayMs(20);
-        peer = std::make_unique<test::RoomPeer>(keys, clock, port.port());
+        peer = std::make_unique<test::RoomPeer>(room.allPcs(), clock, port.port());
     }
 
     void start()
@@ -65,6 +68,9 @@ protected:
         server->Announce();
         ASSERT_TRUE(server->IPX1().isOpen());
         ASSERT_TRUE(test::waitUntil([&] { return peer->count(Counter, QStringLiteral("StartNow")) == 1; }));
+        peer->askServerTime(QStringLiteral("PC01"));
+        ASSERT_TRUE(test::waitUntil([&] { return peer->sealer().synchronized(); }));
+        settle();
         peer->clear();
     }
 
@@ -96,7 +102,11 @@ protected:
     FakeSoundPlayer sound;
     FakeHostName hostName{Counter};
     ComputerList computers;
-    RoomKeys keys = RoomKeys::generate();
+    // The PCs of the tests are enrolled: Server hears no other.
+    test::EnrolledRoom room{{QStringLiteral("PC01"), QStringLiteral("PC02"), QStringLiteral("PC03"),
+                             QStringLiteral("PC09"), QStringLiteral("PC1"), QStringLiteral("PC2"),
+                             QStringLiteral("PC3"), QStringLiteral("PC4"), QStringLiteral("PC5"),
+                             QStringLiteral("IDLE"), QStringLiteral("NOROW")}};
     std::unique_ptr<ServerMain> server;
     std::unique_ptr<test::RoomPeer> peer;
 };
@@ -298,7 +308,11 @@ TEST_F(ServerMainTest, AnotherServerIsReported)
 {
     start();
     QSignalSpy another(server.get(), &ServerMain::anotherServerStarted);
-    peer->request(QStringLiteral("OTHER"), QStringLiteral("又一个服务器版本进来了。"));
+    // A second Server of this room signs with the same keys.
+    peer->sendRaw(Seal::seal(
+        room.server,
+        AnsiText::encode(Envelope::broadcastText(QStringLiteral("OTHER"), QStringLiteral("又一个服务器版本进来了。"))),
+        clock.utcMs(), true));
     ASSERT_TRUE(test::waitUntil([&] { return !another.isEmpty(); }));
     EXPECT_EQ(another.at(0).at(0).toString(), QStringLiteral("OTHER"));
 }

@@ -3,9 +3,12 @@
 #include "common/AnsiText.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "common/net/RoomKeys.h"
+#include "common/net/SealedLink.h"
 #include "server/core/ServerCore.h"
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
+#include "server/shell/ServerMain.h"
 #include "server/ui/ComputerListModel.h"
 #include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmSplash.h"
@@ -944,4 +947,47 @@ TEST_F(TfrmComputerManagerTest, ASessionThatCannotBeBilledIsMarkedAndTheModelSta
     EXPECT_FALSE(good.data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(bad.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_EQ(bad.data(Qt::ToolTipRole).toString(), QStringLiteral("计算机“pc02”的上机费用无法计算：费率无法读取。"));
+}
+
+TEST_F(TfrmComputerManagerTest, APcsEnrolmentIsExportedAndRevokedFromItsPopupMenu)
+{
+    addRows({{"PC01", "", "", ComputerState::Normal}, {"PC02", "上网", "", ComputerState::Normal}});
+    logOn("1111111", false);
+    window.selectNames({QStringLiteral("PC01")});
+    QAction* exportItem = window.menuItem(QStringLiteral("mnuExportEnrolment"));
+    QAction* revokeItem = window.menuItem(QStringLiteral("mnuRevokeEnrolment"));
+    ASSERT_NE(exportItem, nullptr);
+    ASSERT_NE(revokeItem, nullptr);
+    EXPECT_TRUE(exportItem->isEnabled());
+
+    const QString file = dir.filePath(QStringLiteral("PC01.enrol"));
+    dialogs.answerText(file);
+    dialogs.answerMessage(Dialogs::Button::Ok); // where to take it
+    exportItem->trigger();
+    const RoomKeys::Loaded enrolment = RoomKeys::loadEnrolment(file);
+    ASSERT_TRUE(enrolment.ok()) << dialogs.shownTexts().join(u'\n').toStdString();
+    EXPECT_EQ(enrolment->ownComputer()->name, QStringLiteral("PC01"));
+    // The network knows the new key at once.
+    const ComputerKey* known = core.network().link().computerKeys().find(QStringLiteral("PC01"));
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(known->key, enrolment->ownComputer()->key);
+    EXPECT_TRUE(dialogs.lastShown()->text.contains(QStringLiteral("setwell --import")));
+
+    // A PC in a session is asked about first; cancelled, nothing changes.
+    window.selectNames({QStringLiteral("PC02")});
+    dialogs.answerText(dir.filePath(QStringLiteral("PC02.enrol")));
+    dialogs.answerMessage(Dialogs::Button::No);
+    exportItem->trigger();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("PC02.enrol"))));
+
+    window.selectNames({QStringLiteral("PC01")});
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    revokeItem->trigger();
+    EXPECT_EQ(core.network().link().computerKeys().find(QStringLiteral("PC01")), nullptr);
+    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
+
+    // Without the right of the settings, neither is offered.
+    logOn("0000000", true);
+    EXPECT_FALSE(exportItem->isEnabled());
+    EXPECT_FALSE(revokeItem->isEnabled());
 }

@@ -11,6 +11,7 @@
 #include "setwell/SetwellDefaults.h"
 #include "setwell/TfrmSetwell.h"
 #include "tests/fakes/FakeDialogs.h"
+#include "tests/support/EnrolledRoom.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -36,6 +37,12 @@
 
 namespace brenvik {
 namespace {
+
+// The enrolment file Server writes for PC01 of a room with these keys.
+RoomKeys pcEnrolment(const RoomKeys& server)
+{
+    return test::EnrolledRoom({QStringLiteral("PC01")}, server).pc(QStringLiteral("PC01"));
+}
 
 QString s(const char* text)
 {
@@ -174,7 +181,7 @@ TEST(SetwellImport, EnrolsANewDataFolderWithoutADisplay)
     test::TempDir dir;
     const RoomKeys server = RoomKeys::generate();
     const QString enrolment = dir.filePath(s("cafe.enrol"));
-    ASSERT_TRUE(server.saveEnrolment(enrolment).isEmpty());
+    ASSERT_TRUE(pcEnrolment(server).saveEnrolment(enrolment).isEmpty());
     // The folder does not exist yet.
     const QString client = dir.filePath(s("pc-07/client"));
 
@@ -198,7 +205,7 @@ TEST(SetwellImport, EnrolsANewDataFolderWithoutADisplay)
     // keeps the settings as they are.
     Registry(DataFolder::registryFile(client)).writeBool(Key, s("AutoMode"), false);
     const RoomKeys renewed = RoomKeys::generate();
-    ASSERT_TRUE(renewed.saveEnrolment(enrolment).isEmpty());
+    ASSERT_TRUE(pcEnrolment(renewed).saveEnrolment(enrolment).isEmpty());
     const Outcome again = setwell({s("--data-dir"), client, s("--import"), enrolment});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(RoomKeys::load(QDir(client).filePath(RoomKeys::fileName()))->roomKey(), renewed.roomKey());
@@ -229,9 +236,15 @@ TEST(SetwellImport, FailuresSayWhyAndLeaveTheFolderAlone)
              return QStringList{s("--data-dir"), client(dir), s("--import"), dir.filePath(s("missing.enrol"))};
          },
          1, "missing.enrol"},
+        {"an enrolment file from before each PC had its own key",
+         [&](const test::TempDir& dir) {
+             RoomKeys::generate().saveEnrolment(dir.filePath(s("old.enrol")), {});
+             return QStringList{s("--data-dir"), client(dir), s("--import"), dir.filePath(s("old.enrol"))};
+         },
+         1, "--computer"},
         {"a data folder that cannot be made",
          [](const test::TempDir& dir) {
-             RoomKeys::generate().saveEnrolment(dir.filePath(s("cafe.enrol")));
+             pcEnrolment(RoomKeys::generate()).saveEnrolment(dir.filePath(s("cafe.enrol")));
              return QStringList{s("--data-dir"), dir.write(s("plain-file"), "x") + s("/client"), s("--import"),
                                 dir.filePath(s("cafe.enrol"))};
          },
@@ -275,7 +288,7 @@ TEST(SetwellImport, TheUnlockPasswordComesFromAFileOrTheAdministratorUnlockStays
 {
     test::TempDir dir;
     const QString enrolment = dir.filePath(s("cafe.enrol"));
-    ASSERT_TRUE(RoomKeys::generate().saveEnrolment(enrolment).isEmpty());
+    ASSERT_TRUE(pcEnrolment(RoomKeys::generate()).saveEnrolment(enrolment).isEmpty());
     const auto unlockPassword = [](const QString& client) {
         return Registry(DataFolder::registryFile(client)).readText(Key, s("计算机解锁密码"), QString());
     };
@@ -317,7 +330,7 @@ TEST(SetwellImport, OnATerminalItAsksForTheUnlockPasswordTwiceWithoutShowingIt)
     }
     test::TempDir dir;
     const QString enrolment = dir.filePath(s("cafe.enrol"));
-    ASSERT_TRUE(RoomKeys::generate().saveEnrolment(enrolment).isEmpty());
+    ASSERT_TRUE(pcEnrolment(RoomKeys::generate()).saveEnrolment(enrolment).isEmpty());
     const QString client = dir.filePath(s("pc-07"));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -461,7 +474,7 @@ TEST_F(TfrmSetwellTest, ConfirmedValuesAreWrittenAndShownWhenReopened)
     test::TempDir elsewhere;
     const RoomKeys server = RoomKeys::generate();
     const QString enrolment = elsewhere.filePath(s("cafe.enrol"));
-    ASSERT_TRUE(server.saveEnrolment(enrolment).isEmpty());
+    ASSERT_TRUE(pcEnrolment(server).saveEnrolment(enrolment).isEmpty());
     const QString background = elsewhere.write(s("wall.bmp"), "BM");
 
     auto window = open();
@@ -559,7 +572,7 @@ TEST_F(TfrmSetwellTest, ConfirmedValuesAreWrittenAndShownWhenReopened)
     EXPECT_EQ(child<QLabel>(*again, "lblRoomNameColor")->toolTip(), s("#123456"));
     EXPECT_EQ(text(*again, "edtBackground"), QDir::toNativeSeparators(background));
     EXPECT_FALSE(child<QLineEdit>(*again, "edtLanguage")->isEnabled());
-    EXPECT_EQ(child<QLabel>(*again, "lblEnrolment")->text(), s("本机已经登记到服务器。"));
+    EXPECT_EQ(child<QLabel>(*again, "lblEnrolment")->text(), s("本机已经以“PC01”登记到服务器。"));
     for (const PasswordField& field : Passwords) {
         const std::string base = field.objectName;
         EXPECT_TRUE(text(*again, ("edt" + base).c_str()).isEmpty());

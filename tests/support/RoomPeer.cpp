@@ -1,6 +1,7 @@
 #include "tests/support/RoomPeer.h"
 
 #include "common/AnsiText.h"
+#include "common/Clock.h"
 #include "common/net/Envelope.h"
 #include "common/net/Seal.h"
 
@@ -10,22 +11,37 @@ namespace brenvik::test {
 
 RoomPeer::RoomPeer(const RoomKeys& keys, const Clock& clock, quint16 port)
     : m_keys(keys)
+    , m_clock(clock)
     , m_sealer(SealedLink::Role::Client, keys, clock)
 {
     m_ipx.setLocalSocketNumber(port);
     m_ipx.setRemoteSocketNumber(port);
     m_ipx.setBroadcastAddress(QHostAddress(QStringLiteral("127.255.255.255")));
     m_ipx.OnReceiveData = [this](IPX*, const char* buffer, int length, const TSockAddrIPX&, int) {
-        // An observer: everything sealed with the room key, as it is.
+        // An observer: everything sealed with the room key or with one of
+        // its computers' keys, as it is.
+        // The sealer learns Server's time (and name) from its answers.
+        SealedLink::Received opened;
+        m_sealer.open(buffer, length, opened);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
         Seal::Header header;
         QByteArray plaintext;
-        if (Seal::open(m_keys, reinterpret_cast<const unsigned char*>(buffer), length, header, plaintext) !=
-            Seal::Status::Ok) {
+        if (Seal::readHeader(bytes, length, header) != Seal::Status::Ok) {
+            return;
+        }
+        const SymmetricKey* key = header.keyId == Seal::RoomKeyId ? &m_keys.roomKey() : nullptr;
+        for (const ComputerKey& computer : m_keys.computers()) {
+            if (header.keyId == Seal::ComputerKeyId && computer.number == header.computerNumber) {
+                key = &computer.key;
+            }
+        }
+        if (key == nullptr || Seal::decrypt(*key, bytes, length, header, plaintext) != Seal::Status::Ok) {
             return;
         }
         Heard heard;
         heard.lines = Envelope::splitLines(AnsiText::decode(plaintext));
-        heard.signedByServer = Seal::verifySignature(m_keys, reinterpret_cast<const unsigned char*>(buffer), length);
+        heard.computerKey = header.keyId == Seal::ComputerKeyId;
+        heard.signedByServer = Seal::verifySignature(m_keys.serverPublicKey(), bytes, length);
         m_heard.append(heard);
     };
     m_ipx.Open();
@@ -34,6 +50,17 @@ RoomPeer::RoomPeer(const RoomKeys& keys, const Clock& clock, quint16 port)
 void RoomPeer::send(const QString& envelope)
 {
     sendRaw(m_sealer.seal(AnsiText::encode(envelope)));
+}
+
+void RoomPeer::forge(const QString& envelope)
+{
+    const qint64 stamp = m_sealer.serverTimeMs().value_or(m_clock.utcMs());
+    sendRaw(Seal::seal(m_keys.roomKey(), Seal::RoomKeyId, 0, AnsiText::encode(envelope), stamp, nullptr));
+}
+
+void RoomPeer::askServerTime(const QString& from)
+{
+    request(from, m_sealer.newTimeRequestBody());
 }
 
 void RoomPeer::sendRaw(const QByteArray& datagram)

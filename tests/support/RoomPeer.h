@@ -1,6 +1,8 @@
-// Another computer of the room, for tests: it sends sealed envelopes as a
-// client would (unsigned) and keeps everything it hears (its own datagrams
-// too), opened with the room key, with whether Server signed it.
+// Other computers of the room, for tests: it sends sealed envelopes as the
+// clients would (unsigned, under the computer key of the sender named in the
+// envelope: its keys must have it) and keeps everything it hears (its own
+// datagrams too) that the room key or one of its computer keys opens, with
+// whether Server signed it.
 #pragma once
 
 #include "common/net/IPX.h"
@@ -24,6 +26,7 @@ public:
     {
         QStringList lines; // the envelope's lines
         bool signedByServer = false;
+        bool computerKey = false; // sealed with a computer's own key
     };
 
     RoomPeer(const RoomKeys& keys, const Clock& clock, quint16 port);
@@ -34,6 +37,12 @@ public:
     void request(const QString& from, const QString& body);
     // An "M" datagram from the named computer: "VarNet", the lines, each ended by CR LF.
     void reply(const QString& from, const QString& to, const QStringList& lines);
+    // Sends an envelope under the room key, unsigned, in any name: what
+    // anybody who has the room key can send.
+    void forge(const QString& envelope);
+    // Asks Server's time as the named computer; the answer synchronizes the
+    // sealer (sealer().synchronized()), which then also knows Server's name.
+    void askServerTime(const QString& from);
     // Sends the raw bytes as they are.
     void sendRaw(const QByteArray& datagram);
 
@@ -48,6 +57,7 @@ public:
 
 private:
     RoomKeys m_keys;
+    const Clock& m_clock;
     IPX m_ipx;
     SealedLink m_sealer;
     QList<Heard> m_heard;

@@ -6,6 +6,7 @@
 #include "common/net/IPX.h"
 #include "common/net/ReplayCache.h"
 #include "common/net/Seal.h"
+#include "tests/support/EnrolledRoom.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -46,12 +47,18 @@ Opened openWith(SealedLink& link, const QByteArray& datagram, SealedLink::Receiv
 }
 
 // The datagram built byte by byte from the published layout, with libsodium
-// directly: what another program written from that table sends.
+// directly: what another program written from that table sends. A PC's keys
+// seal under its computer key, Server's under the room key, signed.
 QByteArray handBuilt(const RoomKeys& keys, const QByteArray& plaintext, qint64 timestampMs, bool sign)
 {
-    QByteArray out("BRV1");
+    const ComputerKey* computer = sign ? nullptr : keys.ownComputer();
+    QByteArray out("BRV2");
     out.append(static_cast<char>(sign ? 1 : 0));
-    out.append('\0');
+    out.append(static_cast<char>(computer != nullptr ? 1 : 0));
+    const quint32 number = computer != nullptr ? computer->number : 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.append(static_cast<char>((number >> shift) & 0xFF));
+    }
     for (int shift = 56; shift >= 0; shift -= 8) {
         out.append(static_cast<char>((static_cast<quint64>(timestampMs) >> shift) & 0xFF));
     }
@@ -60,11 +67,11 @@ QByteArray handBuilt(const RoomKeys& keys, const QByteArray& plaintext, qint64 t
     out.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
     QByteArray cipher(plaintext.size() + 16, '\0');
     unsigned long long cipherLength = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(cipher.data()), &cipherLength,
-                                               reinterpret_cast<const unsigned char*>(plaintext.constData()),
-                                               static_cast<unsigned long long>(plaintext.size()),
-                                               reinterpret_cast<const unsigned char*>(out.constData()), 38, nullptr,
-                                               nonce, keys.roomKey().data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char*>(cipher.data()), &cipherLength,
+        reinterpret_cast<const unsigned char*>(plaintext.constData()),
+        static_cast<unsigned long long>(plaintext.size()), reinterpret_cast<const unsigned char*>(out.constData()), 42,
+        nullptr, nonce, computer != nullptr ? computer->key.data() : keys.roomKey().data());
     out.append(cipher);
     if (sign) {
         unsigned char signature[64];
@@ -79,25 +86,26 @@ class SealedLinkTest : public ::testing::Test
 {
 protected:
     SealedLinkTest()
-        : serverKeys(RoomKeys::generate())
-        , clientKeys(enrolmentOf(serverKeys))
+        : room({QStringLiteral("PC01"), QStringLiteral("PC02"), QStringLiteral("PC09")})
+        , serverKeys(room.server)
+        , clientKeys(enrolmentOf(room.pc(QStringLiteral("PC01"))))
         , serverClock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)))
         , clientClock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)))
     {}
 
-    static RoomKeys enrolmentOf(const RoomKeys& server)
+    static RoomKeys enrolmentOf(const RoomKeys& pc)
     {
-        // What a client holds: the room key and Server's public key only.
+        // What a client holds, through its file: the room key, Server's
+        // public key and its own computer key.
         QTemporaryDir dir;
-        server.saveEnrolment(dir.filePath(QStringLiteral("e")));
+        pc.saveEnrolment(dir.filePath(QStringLiteral("e")));
         return *RoomKeys::load(dir.filePath(QStringLiteral("e")));
     }
 
     // A client link that has learnt Server's time from `server`.
-    void synchronize(SealedLink& client, SealedLink& server)
+    void synchronize(SealedLink& client, SealedLink& server, const QString& name = QStringLiteral("PC01"))
     {
-        const QByteArray ask =
-            client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), client.newTimeRequestBody())));
+        const QByteArray ask = client.seal(bytesOf(Envelope::broadcastText(name, client.newTimeRequestBody())));
         SealedLink::Received request;
         ASSERT_EQ(openWith(server, ask, request), Opened::TimeRequest);
         const QByteArray answer = server.seal(bytesOf(Envelope::addressedText(
@@ -107,6 +115,7 @@ protected:
         ASSERT_TRUE(client.synchronized());
     }
 
+    test::EnrolledRoom room;
     RoomKeys serverKeys;
     RoomKeys clientKeys;
     TestClock serverClock;
@@ -118,6 +127,7 @@ protected:
 TEST_F(SealedLinkTest, ServerSignsAndAClientOpensAfterLearningTheTime)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     EXPECT_FALSE(client.synchronized());
 
@@ -145,6 +155,7 @@ TEST_F(SealedLinkTest, ServerSignsAndAClientOpensAfterLearningTheTime)
 TEST_F(SealedLinkTest, ADatagramBuiltFromTheLayoutIsAccepted)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink::Received received;
     const qint64 now = serverClock.now().toMSecsSinceEpoch();
     ASSERT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), now, false), received), Opened::Deliver);
@@ -160,6 +171,7 @@ TEST_F(SealedLinkTest, ADatagramBuiltFromTheLayoutIsAccepted)
 TEST_F(SealedLinkTest, AnyChangedByteIsDropped)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     synchronize(client, server);
 
@@ -177,13 +189,15 @@ TEST_F(SealedLinkTest, AnyChangedByteIsDropped)
         SealedLink::Received received;
         EXPECT_EQ(openWith(server, changed, received), Opened::Dropped) << "byte " << i;
     }
-    EXPECT_EQ(server.dropped(Drop::Decryption) + server.dropped(Drop::Format) + server.dropped(Drop::KeyId),
+    EXPECT_EQ(server.dropped(Drop::Decryption) + server.dropped(Drop::Format) + server.dropped(Drop::KeyId) +
+                  server.dropped(Drop::UnknownComputer),
               static_cast<quint64>(request.size()));
 }
 
 TEST_F(SealedLinkTest, WrongKeyPlainTextAndBrokenLengthsAreDropped)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink stranger(SealedLink::Role::Server, RoomKeys::generate(), serverClock);
     SealedLink::Received received;
 
@@ -202,8 +216,13 @@ TEST_F(SealedLinkTest, WrongKeyPlainTextAndBrokenLengthsAreDropped)
     EXPECT_EQ(server.open(nullptr, 0, received), Opened::Dropped);
 
     QByteArray otherKey = good;
-    otherKey[5] = 1;
+    otherKey[5] = 2;
     EXPECT_EQ(openWith(server, otherKey, received), Opened::Dropped);
+    EXPECT_EQ(received.drop, Drop::KeyId);
+    // The room key names no computer.
+    QByteArray roomKeyWithNumber = server.seal(clientRequest());
+    roomKeyWithNumber[9] = 1;
+    EXPECT_EQ(openWith(server, roomKeyWithNumber, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::KeyId);
     QByteArray unknownFlag = good;
     unknownFlag[4] = 2;
@@ -214,10 +233,11 @@ TEST_F(SealedLinkTest, WrongKeyPlainTextAndBrokenLengthsAreDropped)
 TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     synchronize(client, server);
-    SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
-    synchronize(otherClient, server);
+    SealedLink otherClient(SealedLink::Role::Client, room.pc(QStringLiteral("PC02")), clientClock);
+    synchronize(otherClient, server, QStringLiteral("PC02"));
 
     struct Case
     {
@@ -240,14 +260,22 @@ TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
         {Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("StartNow\r\n命令：返回状态")), false},
         {Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"), QStringLiteral("StartNow")), false},
     };
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
     for (const Case& c : cases) {
+        // What another PC sends, and what anybody with the room key could
+        // forge under it.
+        const QByteArray sent = otherClient.seal(bytesOf(c.envelope));
+        const QByteArray forged =
+            Seal::seal(clientKeys.roomKey(), Seal::RoomKeyId, 0, bytesOf(c.envelope), now, nullptr);
         SealedLink::Received received;
-        const Opened result = openWith(client, otherClient.seal(bytesOf(c.envelope)), received);
-        EXPECT_EQ(result == Opened::Deliver, c.accepted) << c.envelope.toStdString();
+        EXPECT_EQ(openWith(client, sent, received) == Opened::Deliver, c.accepted) << c.envelope.toStdString();
+        EXPECT_EQ(openWith(client, forged, received) == Opened::Deliver, c.accepted) << c.envelope.toStdString();
         if (!c.accepted) {
             EXPECT_EQ(received.drop, Drop::Unsigned);
         }
     }
+    // What another PC seals under its own key is for Server, not counted here.
+    EXPECT_EQ(client.dropped(Drop::Unsigned), 5U);
     // A signature by anybody but the enrolled Server is refused.
     const QByteArray forged =
         handBuilt(RoomKeys::generate(), serverCommand(), serverClock.now().toMSecsSinceEpoch(), true);
@@ -258,6 +286,7 @@ TEST_F(SealedLinkTest, ClientsTakeOnlyAnnouncementsAndMessagesUnsigned)
 TEST_F(SealedLinkTest, TheSameDatagramTwiceIsActedOnOnce)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
     SealedLink::Received received;
     EXPECT_EQ(openWith(server, request, received), Opened::Deliver);
@@ -278,6 +307,7 @@ TEST_F(SealedLinkTest, TheTimeWindowIsTwoMinutesEachWay)
     for (const Case& c : cases) {
         TestClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
         SealedLink server(SealedLink::Role::Server, serverKeys, clock);
+        server.setComputerKeys(room.computers);
         // Server started long enough ago for the floor not to matter here.
         clock.advanceMinutes(10);
         const qint64 now = clock.now().toMSecsSinceEpoch();
@@ -294,12 +324,14 @@ TEST_F(SealedLinkTest, TheTimeWindowIsTwoMinutesEachWay)
 TEST_F(SealedLinkTest, ARestartedServerRefusesWhatCameBeforeItsStart)
 {
     SealedLink before(SealedLink::Role::Server, serverKeys, serverClock);
+    before.setComputerKeys(room.computers);
     const QByteArray request = SealedLink(SealedLink::Role::Client, clientKeys, serverClock).seal(clientRequest());
     SealedLink::Received received;
     ASSERT_EQ(openWith(before, request, received), Opened::Deliver);
 
     serverClock.advanceSecs(20); // well inside the two minutes
     SealedLink restarted(SealedLink::Role::Server, serverKeys, serverClock);
+    restarted.setComputerKeys(room.computers);
     EXPECT_EQ(openWith(restarted, request, received), Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Time);
 }
@@ -307,6 +339,7 @@ TEST_F(SealedLinkTest, ARestartedServerRefusesWhatCameBeforeItsStart)
 TEST_F(SealedLinkTest, AServerWhoseClockIsSetBackHearsItsClientsAgainAfterTheyAsk)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     synchronize(client, server);
     serverClock.advanceMinutes(5);
@@ -327,6 +360,7 @@ TEST_F(SealedLinkTest, AClientWhoseClockIsAYearOffStillWorks)
 {
     clientClock.set(QDateTime(QDate(2025, 5, 20), QTime(17, 33)));
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     synchronize(client, server);
 
@@ -345,6 +379,7 @@ TEST_F(SealedLinkTest, AClientWhoseClockIsAYearOffStillWorks)
 TEST_F(SealedLinkTest, TimeAnswersMustBeSignedAndMatchTheLatestChallenge)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     const QString first = client.newTimeRequestBody();
     const QString latest = client.newTimeRequestBody();
@@ -356,8 +391,11 @@ TEST_F(SealedLinkTest, TimeAnswersMustBeSignedAndMatchTheLatestChallenge)
     SealedLink::Received received;
     EXPECT_EQ(openWith(client, server.seal(answerTo(first)), received), Opened::Dropped);
     // Unsigned, even with the right challenge: refused.
-    SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
-    EXPECT_EQ(openWith(client, otherClient.seal(answerTo(latest)), received), Opened::Dropped);
+    EXPECT_EQ(openWith(client,
+                       Seal::seal(clientKeys.roomKey(), Seal::RoomKeyId, 0, answerTo(latest),
+                                  serverClock.now().toMSecsSinceEpoch(), nullptr),
+                       received),
+              Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::Unsigned);
     EXPECT_FALSE(client.synchronized());
     EXPECT_EQ(openWith(client, server.seal(answerTo(latest)), received), Opened::TimeAnswer);
@@ -370,8 +408,11 @@ TEST_F(SealedLinkTest, TimeAnswersMustBeSignedAndMatchTheLatestChallenge)
 TEST_F(SealedLinkTest, ServerAnswersAFewTimeRequestsPerSecondAndComputer)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
-    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    server.setComputerKeys(room.computers);
+    SealedLink pc01(SealedLink::Role::Client, clientKeys, clientClock);
+    SealedLink pc02(SealedLink::Role::Client, room.pc(QStringLiteral("PC02")), clientClock);
     const auto ask = [&](const QString& name) {
+        SealedLink& client = name == QStringLiteral("PC01") ? pc01 : pc02;
         SealedLink::Received received;
         return openWith(server, client.seal(bytesOf(Envelope::broadcastText(name, client.newTimeRequestBody()))),
                         received);
@@ -389,6 +430,7 @@ TEST_F(SealedLinkTest, ServerAnswersAFewTimeRequestsPerSecondAndComputer)
 TEST_F(SealedLinkTest, AStaleSignedDatagramMakesTheClientAskAgain)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     synchronize(client, server);
     EXPECT_FALSE(client.needsResync());
@@ -408,6 +450,7 @@ TEST_F(SealedLinkTest, WithoutKeysNothingIsSealedOrOpened)
     EXPECT_FALSE(closed.enrolled());
     EXPECT_TRUE(closed.seal(clientRequest()).isEmpty());
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink::Received received;
     EXPECT_EQ(openWith(closed, server.seal(serverCommand()), received), Opened::Dropped);
     // Nor is an envelope too long for one datagram.
@@ -440,11 +483,12 @@ TEST(ReplayCache, ForgetsAfterTheKeepingTimeAndStaysBounded)
 TEST_F(SealedLinkTest, AClientCountsOnlyRefusalsOfWhatWasMeantForIt)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     client.setOwnName(QStringLiteral("PC01"));
     synchronize(client, server);
-    SealedLink otherClient(SealedLink::Role::Client, clientKeys, clientClock);
-    synchronize(otherClient, server);
+    SealedLink otherClient(SealedLink::Role::Client, room.pc(QStringLiteral("PC02")), clientClock);
+    synchronize(otherClient, server, QStringLiteral("PC02"));
     SealedLink::Received received;
 
     // Other clients' requests and replies: passed over, not counted.
@@ -467,24 +511,37 @@ TEST_F(SealedLinkTest, AClientCountsOnlyRefusalsOfWhatWasMeantForIt)
               Opened::Dropped);
     EXPECT_EQ(client.droppedTotal(), 0u);
 
-    // An unsigned command or question meant for this client is a refusal.
-    EXPECT_EQ(openWith(client,
-                       otherClient.seal(
-                           bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态")))),
-                       received),
-              Opened::Dropped);
+    // What another PC sealed under its own key is Server's, even a command.
     EXPECT_EQ(
         openWith(client,
                  otherClient.seal(bytesOf(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
                                                                   QStringLiteral("VarNet\r\n命令：立刻下机\r\n")))),
                  received),
         Opened::Dropped);
+    EXPECT_EQ(client.droppedTotal(), 0u);
+
+    // An unsigned command or question meant for this client, forged under
+    // the room key, is a refusal.
+    const auto forged = [&](const QString& envelope) {
+        return Seal::seal(clientKeys.roomKey(), Seal::RoomKeyId, 0, bytesOf(envelope),
+                          serverClock.now().toMSecsSinceEpoch(), nullptr);
+    };
+    EXPECT_EQ(openWith(client,
+                       forged(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("命令：返回状态"))),
+                       received),
+              Opened::Dropped);
+    EXPECT_EQ(openWith(client,
+                       forged(Envelope::addressedText(QStringLiteral("PC02"), QStringLiteral("PC01"),
+                                                      QStringLiteral("VarNet\r\n命令：立刻下机\r\n"))),
+                       received),
+              Opened::Dropped);
     EXPECT_EQ(client.dropped(Drop::Unsigned), 2u);
 }
 
 TEST_F(SealedLinkTest, ExtremeTimestampsAreRefusedSafely)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     for (const qint64 stamp : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), qint64{-1}}) {
         SealedLink::Received received;
         EXPECT_EQ(openWith(server, handBuilt(clientKeys, clientRequest(), stamp, false), received), Opened::Dropped);
@@ -495,12 +552,14 @@ TEST_F(SealedLinkTest, ExtremeTimestampsAreRefusedSafely)
 TEST_F(SealedLinkTest, AFullReplayCacheRaisesTheFloorOnlyByTrustedStamps)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock, 4);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     const qint64 now = serverClock.now().toMSecsSinceEpoch();
     SealedLink::Received received;
     // A time request stamped ten years ahead by a client with a wrong clock.
     const QByteArray ask =
-        handBuilt(clientKeys, bytesOf(Envelope::broadcastText(QStringLiteral("PC09"), client.newTimeRequestBody())),
+        handBuilt(room.pc(QStringLiteral("PC09")),
+                  bytesOf(Envelope::broadcastText(QStringLiteral("PC09"), client.newTimeRequestBody())),
                   now + qint64{10} * 365 * 24 * 3600 * 1000, false);
     ASSERT_EQ(openWith(server, ask, received), Opened::TimeRequest);
 
@@ -556,6 +615,7 @@ TEST_F(SealedLinkTest, ABurstOfDropsIsSummedUpOnceAMinutePerReason)
 {
     SealLog log;
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink stranger(SealedLink::Role::Server, RoomKeys::generate(), serverClock);
     SealedLink::Received received;
     const QByteArray foreign = stranger.seal(clientRequest());
@@ -626,6 +686,7 @@ TEST_F(SealedLinkTest, ABurstOfDropsIsSummedUpOnceAMinutePerReason)
 TEST_F(SealedLinkTest, EightKiBIsTheLongestEnvelopeSentOrOpened)
 {
     SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
     SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
     client.setOwnName(QStringLiteral("PC01"));
     synchronize(client, server);
@@ -663,4 +724,196 @@ TEST_F(SealedLinkTest, EightKiBIsTheLongestEnvelopeSentOrOpened)
     }
     EXPECT_EQ(Envelope::MaxBytes + Seal::overhead(true), IPX::MaxDatagram);
     EXPECT_EQ(IPX::ReceiveBufferSize, IPX::MaxDatagram + 1);
+}
+
+TEST_F(SealedLinkTest, ServerTakesARequestOnlyFromTheComputerWhoseKeySealedIt)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    const QByteArray logOn = bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("up1A01~secret")));
+    const ComputerKey pc01 = *room.computers.find(QStringLiteral("PC01"));
+    const ComputerKey pc02 = *room.computers.find(QStringLiteral("PC02"));
+    test::EnrolledRoom revoked = room;
+    const ComputerKey oldPc01 = pc01;
+    revoked.reenrol(QStringLiteral("PC01"));
+
+    struct Case
+    {
+        const char* what;
+        QByteArray datagram;
+        std::optional<Drop> drop; // nothing: accepted
+    };
+    const Case cases[] = {
+        {"its own key", Seal::seal(pc01.key, Seal::ComputerKeyId, pc01.number, logOn, now, nullptr), std::nullopt},
+        {"another PC's key in its number", Seal::seal(pc02.key, Seal::ComputerKeyId, pc01.number, logOn, now, nullptr),
+         Drop::Decryption},
+        {"another PC's key and number", Seal::seal(pc02.key, Seal::ComputerKeyId, pc02.number, logOn, now, nullptr),
+         Drop::WrongSender},
+        {"the room key", Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, logOn, now, nullptr),
+         Drop::RoomKeyRequest},
+        {"an unknown number", Seal::seal(pc01.key, Seal::ComputerKeyId, 4242, logOn, now, nullptr),
+         Drop::UnknownComputer},
+        {"a signature flag Server did not set",
+         Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, logOn, now, &RoomKeys::generate().secretKey()),
+         Drop::BadSignature},
+    };
+    for (const Case& c : cases) {
+        SealedLink::Received received;
+        const Opened result = openWith(server, c.datagram, received);
+        if (c.drop) {
+            EXPECT_EQ(result, Opened::Dropped) << c.what;
+            EXPECT_EQ(received.drop, *c.drop) << c.what;
+        } else {
+            EXPECT_EQ(result, Opened::Deliver) << c.what;
+        }
+    }
+
+    // Revoked: a new key was made for PC01, and the old one opens nothing.
+    server.setComputerKeys(revoked.computers);
+    SealedLink::Received received;
+    EXPECT_EQ(
+        openWith(server, Seal::seal(oldPc01.key, Seal::ComputerKeyId, oldPc01.number, logOn, now, nullptr), received),
+        Opened::Dropped);
+    EXPECT_EQ(received.drop, Drop::UnknownComputer);
+    const ComputerKey newPc01 = *revoked.computers.find(QStringLiteral("PC01"));
+    EXPECT_EQ(
+        openWith(server, Seal::seal(newPc01.key, Seal::ComputerKeyId, newPc01.number, logOn, now, nullptr), received),
+        Opened::Deliver);
+
+    // The names compare without regard to case.
+    const QByteArray lower = bytesOf(Envelope::broadcastText(QStringLiteral("pc02"), QStringLiteral("我在计费吗?")));
+    EXPECT_EQ(openWith(server, Seal::seal(pc02.key, Seal::ComputerKeyId, pc02.number, lower, now, nullptr), received),
+              Opened::Deliver);
+}
+
+TEST_F(SealedLinkTest, UnderTheRoomKeyServerHearsOnlyAnnouncementsOfEnrolledComputers)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    const auto underRoomKey = [&](const QString& envelope) {
+        return Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, bytesOf(envelope), now, nullptr);
+    };
+    SealedLink::Received received;
+    EXPECT_EQ(
+        openWith(server,
+                 client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("StartNow")))),
+                 received),
+        Opened::Deliver);
+    EXPECT_EQ(openWith(server,
+                       underRoomKey(Envelope::broadcastText(QStringLiteral("FAKE0001"), QStringLiteral("StartNow"))),
+                       received),
+              Opened::Dropped);
+    EXPECT_EQ(received.drop, Drop::NotEnrolled);
+    // Messages between PCs are theirs: passed over without counting.
+    EXPECT_EQ(openWith(server,
+                       underRoomKey(Envelope::addressedText(QStringLiteral("PC01"), QStringLiteral("PC02"),
+                                                            QStringLiteral("VarNet\r\n命令：新消息!!\r\n你好"))),
+                       received),
+              Opened::Dropped);
+    EXPECT_EQ(server.droppedTotal(), 1u);
+    // A PC's announcements go under the room key, its requests under its own.
+    const QByteArray announcement =
+        client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("EndNow"))));
+    const QByteArray request = client.seal(clientRequest());
+    EXPECT_EQ(announcement.at(5), char(Seal::RoomKeyId));
+    EXPECT_EQ(request.at(5), char(Seal::ComputerKeyId));
+    // And it speaks for no other computer.
+    EXPECT_TRUE(
+        client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("我在计费吗?")))).isEmpty());
+}
+
+TEST_F(SealedLinkTest, AFloodUnderOneKeyNeverMovesAnothersFloor)
+{
+    // Small caches, so that a flood overflows them at once.
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock, 8);
+    server.setComputerKeys(room.computers);
+    SealedLink pc01(SealedLink::Role::Client, clientKeys, clientClock);
+    SealedLink pc02(SealedLink::Role::Client, room.pc(QStringLiteral("PC02")), clientClock);
+    synchronize(pc01, server);
+    synchronize(pc02, server, QStringLiteral("PC02"));
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    const ComputerKey own = *room.computers.find(QStringLiteral("PC01"));
+    SealedLink::Received received;
+    // PC01's user floods with its own key, stamped 110 s ahead.
+    for (int i = 0; i < 100; ++i) {
+        openWith(server, Seal::seal(own.key, Seal::ComputerKeyId, own.number, clientRequest(), now + 110'000, nullptr),
+                 received);
+    }
+    // And somebody with the room key floods announcements.
+    for (int i = 0; i < 100; ++i) {
+        openWith(server,
+                 Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0,
+                            bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("StartNow"))),
+                            now + 110'000, nullptr),
+                 received);
+    }
+    // PC02 is heard as ever.
+    const QByteArray request =
+        pc02.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("我在计费吗?"))));
+    EXPECT_EQ(openWith(server, request, received), Opened::Deliver);
+    // PC01's user has only silenced PC01.
+    EXPECT_EQ(openWith(server, pc01.seal(clientRequest()), received), Opened::Dropped);
+    EXPECT_EQ(received.drop, Drop::Time);
+
+    // A Client: peers flooding it never hide Server's signed datagrams.
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock, 8);
+    synchronize(client, server);
+    for (int i = 0; i < 100; ++i) {
+        openWith(client,
+                 Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0,
+                            bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("StartNow"))),
+                            now + 110'000, nullptr),
+                 received);
+    }
+    EXPECT_EQ(openWith(client, server.seal(serverCommand()), received), Opened::Deliver);
+}
+
+TEST_F(SealedLinkTest, ACommandWithASecretIsForItsComputerAlone)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
+    SealedLink pc01(SealedLink::Role::Client, clientKeys, clientClock);
+    SealedLink pc02(SealedLink::Role::Client, room.pc(QStringLiteral("PC02")), clientClock);
+    synchronize(pc01, server);
+    synchronize(pc02, server, QStringLiteral("PC02"));
+    const QByteArray secret = bytesOf(Envelope::addressedText(QStringLiteral("服务器"), QStringLiteral("PC01"),
+                                                              QStringLiteral("VarNet\r\ncpass\r\n$argon2id$...\r\n")));
+    const QByteArray datagram = server.sealFor(QStringLiteral("PC01"), secret);
+    ASSERT_FALSE(datagram.isEmpty());
+    EXPECT_TRUE(server.sealFor(QStringLiteral("PC77"), secret).isEmpty());
+
+    SealedLink::Received received;
+    ASSERT_EQ(openWith(pc01, datagram, received), Opened::Deliver);
+    EXPECT_TRUE(received.signedByServer);
+    EXPECT_EQ(received.plaintext, secret);
+    // Another PC cannot read it, with any key it has.
+    EXPECT_EQ(openWith(pc02, datagram, received), Opened::Dropped);
+    Seal::Header header;
+    ASSERT_EQ(Seal::readHeader(reinterpret_cast<const unsigned char*>(datagram.constData()),
+                               static_cast<int>(datagram.size()), header),
+              Seal::Status::Ok);
+    QByteArray plaintext;
+    const RoomKeys other = room.pc(QStringLiteral("PC02"));
+    for (const SymmetricKey& key : {other.roomKey(), other.ownComputer()->key}) {
+        EXPECT_EQ(Seal::decrypt(key, reinterpret_cast<const unsigned char*>(datagram.constData()),
+                                static_cast<int>(datagram.size()), header, plaintext),
+                  Seal::Status::Decryption);
+    }
+    // Server's own copy coming back is passed over.
+    EXPECT_EQ(openWith(server, datagram, received), Opened::Dropped);
+    EXPECT_EQ(server.droppedTotal(), 0u);
+}
+
+TEST_F(SealedLinkTest, AClientsOwnRequestsComingBackAreNotCountedAsRefusals)
+{
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
+    SealedLink client(SealedLink::Role::Client, clientKeys, clientClock);
+    synchronize(client, server);
+    SealedLink::Received received;
+    EXPECT_EQ(openWith(client, client.seal(clientRequest()), received), Opened::Dropped);
+    EXPECT_EQ(client.droppedTotal(), 0u);
 }
