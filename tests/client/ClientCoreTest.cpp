@@ -9,6 +9,8 @@
 #include "common/ShellServices.h"
 #include "common/net/Envelope.h"
 #include "tests/client/ClientRig.h"
+#include "tests/support/RoomPeer.h"
+#include "tests/support/Wait.h"
 
 #include <QSignalSpy>
 
@@ -152,4 +154,23 @@ TEST_F(ClientCoreTest, ShowingTheGamesIsKeptWithTheDiskProtectionPaused)
     EXPECT_EQ(rig.devices.recorded(), (QList<DeviceChannel::Control>{{disk, 5}, {disk, 8}, {disk, 6}, {disk, 7}}));
     ASSERT_EQ(shown.size(), 1);
     core.shutdown();
+}
+
+TEST_F(ClientCoreTest, AVisitedAddressGoesOutSealedWithThePcsOwnKey)
+{
+    rig.registry.writeBool(RegistryKeys::client(), QStringLiteral("保存到服务器"), true);
+    // What listens to the URL reports with this PC's key, and somebody with
+    // only the room key.
+    constexpr quint16 UrlReports = 11014;
+    test::RoomPeer urlog(rig.room->allPcs(), rig.clock, UrlReports);
+    test::RoomPeer roomOnly(rig.serverKeys.enrolment({}), rig.clock, UrlReports);
+    ClientCore& core = start();
+    core.sendUrlReport(QStringLiteral("http://example.test/"));
+    ASSERT_TRUE(test::waitUntil([&] { return !urlog.heardFrom(QStringLiteral("PC07")).isEmpty(); }));
+    const test::RoomPeer::Heard heard = urlog.heardFrom(QStringLiteral("PC07")).first();
+    EXPECT_EQ(heard.lines,
+              (QStringList{QStringLiteral("PC07"), QStringLiteral("B"), QStringLiteral("PC07|http://example.test/")}));
+    EXPECT_TRUE(heard.computerKey);
+    test::pump(50);
+    EXPECT_TRUE(roomOnly.heard().isEmpty());
 }
