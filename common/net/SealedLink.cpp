@@ -375,7 +375,10 @@ std::optional<SealedLink::Drop> SealedLink::checkSender(const Seal::Header& head
     // The room key: only announcements of enrolled computers. Messages
     // between PCs are theirs.
     if (count == 3 && lines[1] == "B" && (lines[2] == "StartNow" || lines[2] == "EndNow")) {
-        return m_computers.find(sender) != nullptr ? std::nullopt : std::optional<Drop>(Drop::NotEnrolled);
+        // A PC enrolled since the table was read is looked for once more.
+        const bool known =
+            m_computers.find(sender) != nullptr || (m_reload && m_reload() && m_computers.find(sender) != nullptr);
+        return known ? std::nullopt : std::optional<Drop>(Drop::NotEnrolled);
     }
     if (count >= 5 && lines[1] == "M" && lines[4] == messageCommandBytes()) {
         return Drop::Count;

@@ -537,3 +537,42 @@ TEST_F(ServerMainTest, AnEnvelopeOfEightKiBIsSentAndOneByteMoreIsNot)
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.at(0).value(0).size(), Envelope::MaxBytes - head);
 }
+
+TEST_F(ServerMainTest, ASecretGoesToItsComputerAloneAndNotToOneThatIsNotEnrolled)
+{
+    start();
+    test::RoomPeer pc02(room.pc(QStringLiteral("PC02")), clock, port.port());
+    server->sendSecretCommand(QStringLiteral("PC01"), {QStringLiteral("cpass"), QStringLiteral("$argon2id$x")});
+    server->sendSecretCommand(QStringLiteral("PC77"), {QStringLiteral("cpass"), QStringLiteral("$argon2id$y")});
+    ASSERT_TRUE(test::waitUntil([&] { return commandsTo(QStringLiteral("PC01")).size() == 1; }));
+    test::pump(60);
+    const auto heard = peer->heardFrom(Counter);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(heard.first().computerKey);
+    EXPECT_TRUE(heard.first().signedByServer);
+    EXPECT_EQ(commandsTo(QStringLiteral("PC01")).first(),
+              (QStringList{QStringLiteral("VarNet"), QStringLiteral("cpass"), QStringLiteral("$argon2id$x")}));
+    // Another PC of the room hears the datagram and reads nothing of it.
+    EXPECT_TRUE(pc02.heardFrom(Counter).isEmpty());
+}
+
+TEST_F(ServerMainTest, APcEnrolledWhileServerRunsIsHeardAndARevokedOneNoMore)
+{
+    start();
+    // Another program enrols PC20 while Server runs.
+    test::EnrolledRoom later = room;
+    const RoomKeys pc20 = later.reenrol(QStringLiteral("PC20"));
+    later.writeServerFolder(dir.path());
+    test::RoomPeer newcomer(pc20, clock, port.port());
+    clock.advanceMs(1500); // the table is looked at again at most once a second
+    newcomer.request(QStringLiteral("PC20"), QStringLiteral("StartNow"));
+    ASSERT_TRUE(test::waitUntil([&] { return server->PeerList().contains(QStringLiteral("PC20")); }));
+
+    // Revoked in the window: its requests are dropped from then on.
+    later.computers.revoke(QStringLiteral("PC20"));
+    later.writeServerFolder(dir.path());
+    ASSERT_TRUE(server->reloadComputerKeys(true));
+    newcomer.request(QStringLiteral("PC20"), QStringLiteral("上机记录一次"));
+    ASSERT_TRUE(test::waitUntil([&] { return server->link().dropped(SealedLink::Drop::UnknownComputer) == 1; }));
+    EXPECT_TRUE(ClientHistoryFile(dir.filePath(QStringLiteral("History.net"))).read().isEmpty());
+}
