@@ -98,7 +98,7 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         {names({u"mnuFixedFee"}), S::Some},
         {names({u"mnuViewMember"}), S::OneWithCard},
         {names({u"mnuRename"}), S::One},
-        {names({u"mnuExportEnrolment"}), S::One, 1, &W::exportEnrolmentClick},
+        {names({u"mnuExportEnrolment"}), S::Always, 1, &W::exportEnrolmentClick},
         {names({u"mnuRevokeEnrolment"}), S::One, 1, &W::revokeEnrolmentClick},
         {names({u"mnuGrab"}), S::One},
         {names({u"mnuSend"}), S::Some},

@@ -54,9 +54,16 @@ void TfrmComputerManager::deleteClick()
 
 void TfrmComputerManager::exportEnrolmentClick()
 {
-    const QString pc = selectedNames().value(0);
+    // A new PC is not in the list yet (it is heard only once enrolled): its
+    // name is asked for.
+    QString pc = selectedNames().size() == 1 ? selectedNames().constFirst() : QString();
     if (pc.isEmpty()) {
-        return;
+        pc =
+            m_services.dialogs.inputBox(QStringLiteral("导出登记文件"), QStringLiteral("要登记的计算机名："), QString())
+                .trimmed();
+        if (pc.isEmpty() || pc == Dialogs::cancelledText()) {
+            return;
+        }
     }
     const QString file =
         m_services.dialogs.saveFileName(QStringLiteral("导出%1的登记文件").arg(pc),

@@ -986,6 +986,16 @@ TEST_F(TfrmComputerManagerTest, APcsEnrolmentIsExportedAndRevokedFromItsPopupMen
     EXPECT_EQ(core.network().link().computerKeys().find(QStringLiteral("PC01")), nullptr);
     EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
 
+    // A new PC, not in the list: its name is asked for.
+    window.selectNames({});
+    dialogs.answerText(QStringLiteral("PC30"));
+    dialogs.answerText(dir.filePath(QStringLiteral("PC30.enrol")));
+    dialogs.answerMessage(Dialogs::Button::Ok);
+    exportItem->trigger();
+    EXPECT_EQ(RoomKeys::loadEnrolment(dir.filePath(QStringLiteral("PC30.enrol")))->ownComputer()->name,
+              QStringLiteral("PC30"));
+    EXPECT_NE(core.network().link().computerKeys().find(QStringLiteral("PC30")), nullptr);
+
     // Without the right of the settings, neither is offered.
     logOn("0000000", true);
     EXPECT_FALSE(exportItem->isEnabled());
