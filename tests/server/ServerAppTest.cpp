@@ -52,6 +52,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 using namespace brenvik;
 
@@ -83,6 +84,19 @@ protected:
     {
         registry->writeInteger(RegistryKeys::server(), QStringLiteral("LPort"), port.port());
         registry->writeInteger(RegistryKeys::server(), QStringLiteral("RPort"), port.port());
+    }
+
+    // Server's keys (made now), the room's PCs enrolled with them, and a peer
+    // that speaks for all of those PCs.
+    std::unique_ptr<test::RoomPeer> enrolledRoom()
+    {
+        const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
+        if (!keys) {
+            throw std::runtime_error(keys.error().toStdString());
+        }
+        const test::EnrolledRoom enrolled(enrolledNames(), *keys);
+        enrolled.writeServerFolder(folder);
+        return std::make_unique<test::RoomPeer>(enrolled.allPcs(), clock, port.port());
     }
 
     void addOperator(const QString& name, const QString& password, const QString& rights)
@@ -381,11 +395,8 @@ TEST_F(ServerAppTest, RunningSessionsComeBackAndTheirClientsAreToldAgain)
     before.add(QStringLiteral("PC03"));
     ASSERT_TRUE(ComputerStateFile::save(before, folder));
 
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.ok());
-    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
-    enrolled.writeServerFolder(folder);
-    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
+    const std::unique_ptr<test::RoomPeer> room = enrolledRoom();
+    test::RoomPeer& peer = *room;
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     ComputerList& computers = shell->core().computers();
@@ -519,11 +530,8 @@ TEST_F(ServerAppTest, ARefreshMarksEveryRowAndAsksTheRoomAfterAWait)
 {
     createServerKey();
     saveRoom(folder, {"PC01", "PC02", "PC03"}, "PC02");
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.ok());
-    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
-    enrolled.writeServerFolder(folder);
-    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
+    const std::unique_ptr<test::RoomPeer> room = enrolledRoom();
+    test::RoomPeer& peer = *room;
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     TfrmComputerManager& window = shell->mainWindow();
@@ -716,11 +724,8 @@ TEST_F(ServerAppTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
     registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率2"), Money::fromYuan(4));
     registry->writeMoney(RegistryKeys::billing(), QStringLiteral("费率3"), Money::fromYuan(4));
     registry->writeInteger(RegistryKeys::billing(), QStringLiteral("时间段数"), 1);
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.ok());
-    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
-    enrolled.writeServerFolder(folder);
-    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
+    const std::unique_ptr<test::RoomPeer> room = enrolledRoom();
+    test::RoomPeer& peer = *room;
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     shell->core().computers().add(QStringLiteral("PC05"));
@@ -762,11 +767,8 @@ TEST_F(ServerAppTest, ASessionStartedFromTheMainWindowIsSentSavedAndPriced)
 TEST_F(ServerAppTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
 {
     createServerKey();
-    const RoomKeys::Loaded keys = RoomKeys::loadOrCreateServerKeys(folder);
-    ASSERT_TRUE(keys.ok());
-    const test::EnrolledRoom enrolled(enrolledNames(), *keys);
-    enrolled.writeServerFolder(folder);
-    test::RoomPeer peer(enrolled.allPcs(), clock, port.port());
+    const std::unique_ptr<test::RoomPeer> room = enrolledRoom();
+    test::RoomPeer& peer = *room;
     auto shell = makeShell();
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     ASSERT_NE(shell->core().database(), nullptr);
