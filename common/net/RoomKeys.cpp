@@ -112,17 +112,6 @@ RoomKeys RoomKeys::enrolment(std::vector<ComputerKey> computers) const
     return keys;
 }
 
-bool RoomKeys::keepOnlyComputer(const QString& name)
-{
-    for (const ComputerKey& computer : m_computers) {
-        if (computer.name.compare(name, Qt::CaseInsensitive) == 0) {
-            m_computers = {computer};
-            return true;
-        }
-    }
-    return false;
-}
-
 RoomKeys RoomKeys::generate()
 {
     ensureSodium();

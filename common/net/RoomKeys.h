@@ -95,9 +95,6 @@ public:
     const std::vector<ComputerKey>& computers() const { return m_computers; }
     // A PC's own computer: the one computer line; nothing without exactly one.
     const ComputerKey* ownComputer() const { return m_computers.size() == 1 ? &m_computers.front() : nullptr; }
-    // Keeps only the computer of that name (the room simulator plays each
-    // PC of a room file with its own keys); false when it is not there.
-    bool keepOnlyComputer(const QString& name);
 
 private:
     SymmetricKey m_room{};

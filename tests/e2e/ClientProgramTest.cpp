@@ -18,42 +18,23 @@ using namespace brenvik;
 
 namespace {
 
-struct Outcome
+test::Outcome run(const QStringList& arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome run(const QStringList& arguments)
-{
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BRENVIK_CLIENT_PROGRAM), arguments);
-    Outcome result;
-    if (!process.waitForFinished(15'000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return test::runToEnd(QStringLiteral(BRENVIK_CLIENT_PROGRAM), arguments, environment);
 }
 
 } // namespace
 
 TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
 {
-    const Outcome help = run({QStringLiteral("--help")});
+    const test::Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--data-dir", "--name", "/InitEnv", "--version"}) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << help.out.toStdString();
     }
-    const Outcome version = run({QStringLiteral("--version")});
+    const test::Outcome version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("brenvik-client "))) << version.out.toStdString();
 
@@ -63,7 +44,7 @@ TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
                                  {QStringLiteral("--name")}};
     for (const QStringList& arguments : bad) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
-        const Outcome refused = run(arguments);
+        const test::Outcome refused = run(arguments);
         EXPECT_EQ(refused.exitCode, 2);
         EXPECT_TRUE(refused.out.isEmpty());
         EXPECT_FALSE(refused.err.isEmpty());
@@ -73,7 +54,7 @@ TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
 TEST(ClientProgram, AClientNeverSetUpSaysSoOnStandardErrorAndEndsWithFailure)
 {
     test::TempDir dir;
-    const Outcome result = run({QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("pc"))});
+    const test::Outcome result = run({QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("pc"))});
     // Ended on its own, not waiting on a box nobody sees.
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("请先运行\"Brenvik网管软件设置程序\"(Setwell.exe).")))
@@ -115,14 +96,11 @@ TEST(ClientProgram, TheNameGivenIsTheNameItSpeaksWithAndANotEnrolledPcStaysLocke
     room.writePcFolder(folder, QStringLiteral("PC-X"));
     {
         // Enrolled as PC-X, it refuses to speak as another computer.
-        QProcess refused;
-        refused.setProcessEnvironment(environment);
-        refused.start(QStringLiteral(BRENVIK_CLIENT_PROGRAM),
-                      {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("PC-Y")});
-        ASSERT_TRUE(refused.waitForFinished(15'000));
-        EXPECT_EQ(refused.exitCode(), 1);
-        const QString err = QString::fromUtf8(refused.readAllStandardError());
-        EXPECT_TRUE(err.contains(QStringLiteral("本机登记的计算机名是“PC-X”"))) << err.toStdString();
+        const test::Outcome refused = test::runToEnd(
+            QStringLiteral(BRENVIK_CLIENT_PROGRAM),
+            {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("PC-Y")}, environment);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("本机登记的计算机名是“PC-X”"))) << refused.err.toStdString();
     }
     SystemClock clock;
     test::RoomPeer peer(keys, clock, port.port());

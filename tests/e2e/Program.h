@@ -1,4 +1,5 @@
-// A program started for an end-to-end test, whose output lines are collected.
+// A program started for an end-to-end test, whose output lines are collected;
+// and runToEnd, a program run to its end with what it wrote.
 #pragma once
 
 #include "tests/support/Wait.h"
@@ -9,6 +10,32 @@
 #include <algorithm>
 
 namespace brenvik::test {
+
+// What a program run to its end came to; exit code -1 when it crashed or
+// did not end within 15 s (it is then killed).
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+inline Outcome runToEnd(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(path, arguments);
+    Outcome result;
+    if (!process.waitForFinished(15'000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
 
 class Program
 {

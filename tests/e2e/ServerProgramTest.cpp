@@ -22,13 +22,6 @@ using namespace brenvik;
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 QProcessEnvironment offscreen()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -37,21 +30,9 @@ QProcessEnvironment offscreen()
     return environment;
 }
 
-Outcome run(const QStringList& arguments)
+test::Outcome run(const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(offscreen());
-    process.start(QStringLiteral(BRENVIK_SERVER_PROGRAM), arguments);
-    Outcome result;
-    if (!process.waitForFinished(15'000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return test::runToEnd(QStringLiteral(BRENVIK_SERVER_PROGRAM), arguments, offscreen());
 }
 
 // A data folder whose Server uses the reserved port.
@@ -69,19 +50,19 @@ QString serverFolder(const test::TempDir& dir, quint16 port)
 
 TEST(ServerProgram, AnswersHelpAndVersionAndRefusesBadUsage)
 {
-    const Outcome help = run({QStringLiteral("--help")});
+    const test::Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option :
          {"--data-dir", "--name", "--export-enrolment", "--computer", "--revoke", "--console-commands", "--version"}) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << help.out.toStdString();
     }
-    const Outcome version = run({QStringLiteral("--version")});
+    const test::Outcome version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("brenvik-server "))) << version.out.toStdString();
 
     for (const QStringList& bad :
          QList<QStringList>{{QStringLiteral("--bogus")}, {QStringLiteral("stray")}, {QStringLiteral("--data-dir")}}) {
-        const Outcome refused = run(bad);
+        const test::Outcome refused = run(bad);
         EXPECT_EQ(refused.exitCode, 2) << bad.join(u' ').toStdString();
         EXPECT_FALSE(refused.err.isEmpty());
     }
@@ -97,7 +78,7 @@ TEST(ServerProgram, ASecondServerOnTheFolderAndALogOnWithoutAScreenEndWithOne)
                         offscreen());
     ASSERT_TRUE(first.waitFor(QStringLiteral("ready COUNTER port %1").arg(port.port())))
         << first.output().toStdString();
-    const Outcome second = run({QStringLiteral("--data-dir"), folder});
+    const test::Outcome second = run({QStringLiteral("--data-dir"), folder});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.err.contains(QStringLiteral("服务器已经在运行了。"))) << second.err.toStdString();
     first.process().terminate();
@@ -108,7 +89,7 @@ TEST(ServerProgram, ASecondServerOnTheFolderAndALogOnWithoutAScreenEndWithOne)
     Registry registry(QDir(folder).filePath(QStringLiteral("registry.ini")));
     registry.writeText(RegistryKeys::operators() + QStringLiteral("\\用户0"), QStringLiteral("权力"),
                        QStringLiteral("x"));
-    const Outcome noScreen = run({QStringLiteral("--data-dir"), folder});
+    const test::Outcome noScreen = run({QStringLiteral("--data-dir"), folder});
     EXPECT_EQ(noScreen.exitCode, 1);
     EXPECT_TRUE(noScreen.err.contains(QStringLiteral("操作员无法登录"))) << noScreen.err.toStdString();
 }
@@ -170,7 +151,8 @@ TEST(ServerProgram, EachPcIsEnrolledWithAKeyOfItsOwnAndCanBeRevoked)
     const QString folder = dir.filePath(QStringLiteral("server"));
     const QString file = dir.filePath(QStringLiteral("pc.enrol"));
 
-    const Outcome unnamed = run({QStringLiteral("--data-dir"), folder, QStringLiteral("--export-enrolment"), file});
+    const test::Outcome unnamed =
+        run({QStringLiteral("--data-dir"), folder, QStringLiteral("--export-enrolment"), file});
     EXPECT_EQ(unnamed.exitCode, 2);
     EXPECT_TRUE(unnamed.err.contains(QStringLiteral("每台计算机要有自己的登记文件"))) << unnamed.err.toStdString();
     EXPECT_FALSE(QFile::exists(file));
@@ -197,7 +179,7 @@ TEST(ServerProgram, EachPcIsEnrolledWithAKeyOfItsOwnAndCanBeRevoked)
     EXPECT_EQ(enrolled->find(first->ownComputer()->number), nullptr);
     EXPECT_EQ(enrolled->find(QStringLiteral("PC01"))->key, second->ownComputer()->key);
 
-    const Outcome revoked =
+    const test::Outcome revoked =
         run({QStringLiteral("--data-dir"), folder, QStringLiteral("--revoke"), QStringLiteral("PC01")});
     EXPECT_EQ(revoked.exitCode, 0) << revoked.err.toStdString();
     EXPECT_TRUE(ComputerKeys::load(table)->empty());

@@ -88,8 +88,7 @@ TEST(RoomKeys, OnlyAFileForExactlyOnePcIsImported)
     ASSERT_TRUE(room.ok());
     EXPECT_EQ(room->computers().size(), 2U);
     EXPECT_EQ(room->ownComputer(), nullptr);
-    ASSERT_TRUE(room->keepOnlyComputer(QStringLiteral("pc02")));
-    EXPECT_EQ(room->ownComputer()->number, pc02.number);
+    EXPECT_EQ(room->computers().back().number, pc02.number);
 }
 
 TEST(ComputerKeys, NumbersOnlyGrowAndAReEnrolmentRevokesTheOldKey)
