@@ -12,9 +12,11 @@
 #include "common/net/Protocol.h"
 #include "common/platform/Launcher.h"
 #include "server/members/MemberCard.h"
+#include "server/room/Checkout.h"
 #include "server/room/ClientRequests.h"
 #include "server/room/ComputerList.h"
 #include "server/room/SessionStart.h"
+#include "server/room/Supervision.h"
 #include "server/settings/PayOffList.h"
 #include "server/shell/Enrolment.h"
 #include "server/shell/InstanceLock.h"
@@ -70,6 +72,8 @@ ServerCore::~ServerCore()
     m_startup->unloadAll();
     // The requests and the cards go before the data source they read.
     m_requests.reset();
+    m_supervision.reset();
+    m_checkout.reset();
     m_memberCards.reset();
     m_database.reset();
 }
@@ -115,8 +119,17 @@ QString ServerCore::loadSettings()
 
     m_memberCards = std::make_unique<MemberCard>(database(), m_settings, m_platform.clock);
     m_sessions = std::make_unique<SessionStart>(*m_computers, m_settings, m_platform.clock, *this);
-    m_requests = std::make_unique<ClientRequests>(ClientRequests::Context{
-        *m_computers, m_settings, *m_memberCards, m_platform.clock, m_options.dataFolder, *this, m_payOff});
+    m_checkout =
+        std::make_unique<Checkout>(Checkout::Context{*m_computers, m_settings, m_payOff, m_platform.clock, *this,
+                                                     *m_memberCards, m_options.dataFolder, m_operatorName});
+    connect(m_checkout.get(), &Checkout::problem, this,
+            [this](const QString& text) { Q_EMIT problem(QStringLiteral("结账"), text, true); });
+    m_supervision =
+        std::make_unique<Supervision>(Supervision::Context{*m_computers, m_settings, m_payOff, m_platform.clock, *this,
+                                                           *m_memberCards, *m_checkout, m_options.dataFolder});
+    m_requests = std::make_unique<ClientRequests>(ClientRequests::Context{*m_computers, m_settings, *m_memberCards,
+                                                                          m_platform.clock, m_options.dataFolder, *this,
+                                                                          m_payOff, m_checkout.get()});
     m_network->setRequestHandler(m_requests.get());
     return registryProblem;
 }
@@ -156,8 +169,9 @@ void ServerCore::tick()
 {
     Q_EMIT statusText(3, MainBarRules::clockText(m_platform.clock.now().time()));
     Q_EMIT statusText(4, MainBarRules::addressText(m_platform.localAddress ? m_platform.localAddress() : QString()));
-    if (m_supervise) {
-        m_supervise();
+    if (m_supervision) {
+        m_supervision->tick();
+        Q_EMIT statusText(2, refreshText(m_computers->count(), m_computers->sessionCount()));
     }
 }
 
@@ -167,6 +181,9 @@ void ServerCore::openDataSource()
     // A data source that cannot be opened is shown; Server goes on without it.
     guardDataSource(m_platform.dataSourceErrors, [this] { m_database->open(); });
     m_memberCards->setDatabase(database());
+    if (database() != nullptr && m_checkout->pending()) {
+        guardDataSource(m_platform.dataSourceErrors, [this] { m_checkout->recover(); });
+    }
 }
 
 Database* ServerCore::database()

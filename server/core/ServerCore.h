@@ -35,6 +35,7 @@
 
 namespace brenvik {
 
+class Checkout;
 class ClientRequests;
 class Clock;
 class ComputerList;
@@ -49,6 +50,7 @@ class ServerMain;
 class SessionStart;
 class SoundPlayer;
 class StartupEntries;
+class Supervision;
 struct ComputerEntry;
 struct SessionFields;
 
@@ -108,9 +110,12 @@ public:
     // computer for its state, runs the start-up entries and starts the tick.
     void openNetwork();
     // Reads CompStat.VSL (damaged records are set aside and reported) and
-    // tells each computer with a session that it runs.
+    // tells each computer with a session that it runs (but the one whose
+    // checkout was under way when Server stopped: see openDataSource()).
     void restoreComputerStates();
     // Opens the data source; a failure is shown and Server goes on without.
+    // A checkout that Server did not finish before it stopped is finished
+    // (or dropped, when nothing of it was written) then.
     void openDataSource();
 
     // --- State -------------------------------------------------------------
@@ -144,6 +149,9 @@ public:
     SessionStart& sessions() { return *m_sessions; }
     MemberCard& memberCards() { return *m_memberCards; }
     ClientRequests& clientRequests() { return *m_requests; }
+    // Ending sessions: the checkout dialog's bills, AutoCheckout, "down".
+    Checkout& checkout() { return *m_checkout; }
+    Supervision& supervision() { return *m_supervision; }
     StartupEntries& startupEntries() { return *m_startup; }
     DataSourceErrorReporter& dataSourceErrors() { return m_platform.dataSourceErrors; }
     // The data source, null while it could not be opened.
@@ -222,9 +230,6 @@ public:
     // the older state file goes. The memo is kept (or Memo.txt deleted when
     // it holds only blanks). "EndNow" follows when the core is destroyed.
     void saveStatesForExit(const QString& memo);
-    // The hooks of the supervision and of a member's checkout at a client;
-    // each tick of Timer1 calls the first.
-    void setSupervision(std::function<void()> supervise) { m_supervise = std::move(supervise); }
 
 Q_SIGNALS:
     // Text for a panel of the main window's status bar (panels from 0).
@@ -259,11 +264,12 @@ private:
     std::unique_ptr<Database> m_database;
     std::unique_ptr<MemberCard> m_memberCards;
     std::unique_ptr<SessionStart> m_sessions;
+    std::unique_ptr<Checkout> m_checkout;
+    std::unique_ptr<Supervision> m_supervision;
     std::unique_ptr<ClientRequests> m_requests;
     std::unique_ptr<StartupEntries> m_startup;
     QTimer m_timer1;
     QTimer m_statusRequest;
-    std::function<void()> m_supervise;
     OptionalCommands m_optional;
     bool m_networkOpened = false;
 };

@@ -8,6 +8,7 @@
 #include "common/net/Protocol.h"
 #include "server/core/ServerCore.h"
 #include "server/members/MemberCard.h"
+#include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/room/SessionStart.h"
@@ -134,8 +135,13 @@ void ServerCore::restoreComputerStates()
     }
     // The clients learn again that their sessions run; a session that cannot
     // be billed is named now, not at checkout.
+    // The PC whose checkout was under way hears once it is known whether
+    // its session was settled.
+    const std::optional<Checkout::Pending> settling = m_checkout->pending();
     for (const ComputerEntry* row : m_computers->sessions()) {
-        SessionStart::resend(*row, *this);
+        if (!settling || settling->computer != row->name || settling->startStamp != row->startStamp()) {
+            SessionStart::resend(*row, *this);
+        }
         if (const QString unbillable = billingProblem(row->billed()); !unbillable.isEmpty()) {
             qCWarning(lcCore).noquote() << unbillable;
         }

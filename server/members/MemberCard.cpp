@@ -105,6 +105,33 @@ std::optional<MemberCard::Info> MemberCard::find(const QString& cardId) const
     return info;
 }
 
+QHash<QString, MemberCard::Balance> MemberCard::balances(const QStringList& cardIds) const
+{
+    // Well below the engines' limits on bound values.
+    constexpr qsizetype Batch = 400;
+    QHash<QString, Balance> found;
+    Query& q = open(m_database).query();
+    for (qsizetype first = 0; first < cardIds.size(); first += Batch) {
+        const QStringList batch = cardIds.mid(first, Batch);
+        QStringList marks;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            marks.append(QStringLiteral(":c") + QString::number(i));
+        }
+        q.setText(QStringLiteral("SELECT cardid,remain,jishi,status FROM userlist WHERE cardid IN (") +
+                  marks.join(u',') + u')');
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            q.bindText(marks.at(i), batch.at(i));
+        }
+        q.open();
+        while (!q.atEnd()) {
+            found.insert(q.asText(0), Balance{q.asMoney(1), q.asInteger(2), q.asText(3)});
+            q.next();
+        }
+    }
+    q.clear();
+    return found;
+}
+
 QString MemberCard::checkCard(const std::optional<Info>& card) const
 {
     if (!card) {

@@ -37,7 +37,9 @@
 #include "server/members/LogOnThrottle.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -113,6 +115,18 @@ public:
     // "select * from userlist where cardid=:a". Nothing when there is no
     // such card. Raises EDataSourceError.
     std::optional<Info> find(const QString& cardId) const;
+
+    // What the supervision needs of a card every 30 seconds.
+    struct Balance
+    {
+        Money remain;     // remain
+        qint64 jishi = 0; // prepaid minutes left
+        QString status;   // status
+    };
+    // The balances of many cards in few statements (a few hundred numbers
+    // each), by card number; cards not in userlist are missing from the
+    // answer. Raises EDataSourceError.
+    QHash<QString, Balance> balances(const QStringList& cardIds) const;
 
     // The member card check: "ok", or the message to show. In order: from a
     // client, the card is not locked at that computer; the card exists; its

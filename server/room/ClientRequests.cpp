@@ -6,6 +6,7 @@
 #include "server/billing/TimeFee.h"
 #include "server/charges/AttachBill.h"
 #include "server/members/MemberCard.h"
+#include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/room/RoomServices.h"
 #include "server/room/SessionStart.h"
@@ -39,7 +40,15 @@ ClientRequests::ClientRequests(Context context)
 
 void ClientRequests::checkoutRequested(const QString& computer)
 {
-    qCInfo(lcRequests) << computer << "asked to end its session; checkout is done at the counter";
+    const ComputerEntry* row = m_context.computers.find(computer);
+    if (row == nullptr || m_context.checkout == nullptr) {
+        return;
+    }
+    if (row->cardId.isEmpty()) {
+        sendError(computer, Checkout::cashLeavesText());
+        return;
+    }
+    m_context.checkout->memberLeaves(computer);
 }
 
 void ClientRequests::cardPasswordChangeRequested(const QString& computer, const QString&, const QString&)

@@ -37,6 +37,7 @@
 
 namespace brenvik {
 
+class Checkout;
 class Clock;
 class ComputerList;
 class MemberCard;
@@ -56,6 +57,7 @@ public:
         QString dataFolder; // the ".att" bills
         RoomServices& room;
         const QStringList& payOffComputers; // PayOffCom.lst, for the fee
+        Checkout* checkout = nullptr;       // a member leaving at the PC ("down"); null: not answered
     };
 
     // Minutes a game session may run before a change to the internet rate
@@ -71,9 +73,10 @@ public:
 
     explicit ClientRequests(Context context);
 
-    // "down" and "cpas" belong to checkout and to the member window; they
-    // are not answered here.
+    // "down": a row without a card is told to check out at the counter;
+    // a member's session is ended (Checkout::memberLeaves).
     void checkoutRequested(const QString& computer) override;
+    // "cpas" belongs to the member window; it is not answered here.
     void cardPasswordChangeRequested(const QString& computer, const QString& oldPassword,
                                      const QString& newPassword) override;
 

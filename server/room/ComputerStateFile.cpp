@@ -35,7 +35,7 @@ QStringList readLines(QFile& file)
 // Whether the lines from `first` can be a record: a name, the two empty
 // lines where the used time and the fee were never written, and a session
 // that is whole (a start time of day with a stamp that is a day count and a
-// known type) or absent (every session field empty). A record cut short by the end of the file is
+// known type) or absent (every session field empty but the last rate). A record cut short by the end of the file is
 // judged by the lines it has, where a record is due (aligned).
 bool readableRecord(const QStringList& lines, qsizetype first, int recordLines, bool aligned)
 {
@@ -59,9 +59,10 @@ bool readableRecord(const QStringList& lines, qsizetype first, int recordLines, 
         return false;
     }
     if (startTime.isEmpty()) {
-        // An idle computer: every session field empty.
+        // An idle computer: every session field empty but the rate, which
+        // stays from its last session until the next one starts.
         for (int index = 1; index <= 7; ++index) {
-            if (!field(index).isEmpty()) {
+            if (index != 2 && !field(index).isEmpty()) {
                 return false;
             }
         }

@@ -69,8 +69,8 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         // Commands for the selected computers.
         {names({u"btnUp"}), S::Always, -1, &W::startClick},
         {names({u"mnuDown"}), S::Some, -1, &W::startClick},
-        {names({u"btnDown"}), S::Always},
-        {names({u"mnuUp"}), S::Some},
+        {names({u"btnDown"}), S::Always, -1, &W::checkoutClick},
+        {names({u"mnuUp"}), S::Some, -1, &W::checkoutClick},
         {names({u"mnuLock"}), S::Some},
         {names({u"mnuUnlock"}), S::Some},
         {names({u"mnuShutDown"}), S::Some},

@@ -9,6 +9,7 @@
 #include "server/ui/ComputerListModel.h"
 #include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmFujia.h"
+#include "server/ui/TfrmGet.h"
 #include "server/ui/TfrmStart.h"
 #include "ui_TfrmComputerManager.h"
 
@@ -93,6 +94,14 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
                                                        m_services.printer, &m_core.dataSourceErrors()},
                                           this);
     m_priceList = std::make_unique<TfrmFujia>(m_core.dataFolder(), m_services.dialogs, this);
+    m_get = std::make_unique<TfrmGet>(GetContext{m_core.checkout(), m_core.settings(), m_core.OperatorName(),
+                                                 m_core.clock(), m_services.dialogs, m_core.dataSourceErrors(),
+                                                 m_services.printer},
+                                      this);
+    // Checkouts the supervision or a PC asks for open once the operator
+    // is not in another dialog.
+    connect(&m_core.checkout(), &Checkout::dialogWanted, this, &TfrmComputerManager::openWantedCheckouts,
+            Qt::QueuedConnection);
 
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         if (QAbstractButton* refresh = button(QStringLiteral("btnRefresh"));
@@ -290,9 +299,10 @@ void TfrmComputerManager::rowDoubleClicked(const QModelIndex& index)
     if (entry == nullptr) {
         return;
     }
-    // A running row is checked out (not built yet: nothing happens); an
-    // idle one gets the start dialog.
-    if (!entry->inSession()) {
+    // A running row is checked out; an idle one gets the start dialog.
+    if (entry->inSession()) {
+        m_get->checkout(entry->name);
+    } else {
         m_start->startSession({entry->name});
     }
 }

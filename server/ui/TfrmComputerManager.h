@@ -50,6 +50,7 @@ class Dialogs;
 class Launcher;
 class ServerCore;
 class TfrmFujia;
+class TfrmGet;
 class TfrmStart;
 struct ComputerEntry;
 
@@ -88,6 +89,7 @@ public:
     QMenu* pmOpr() const;
     QMenu* pmView() const;
     TfrmStart& startDialog() { return *m_start; }
+    TfrmGet& checkoutDialog() { return *m_get; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -173,6 +175,8 @@ private:
 
     // The commands' handlers (TfrmComputerManagerCommands.cpp).
     void startClick();
+    void checkoutClick();
+    void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
     void deleteClick();
@@ -197,6 +201,7 @@ private:
     ComputerListModel* m_model = nullptr;
     std::unique_ptr<TfrmStart> m_start;
     std::unique_ptr<TfrmFujia> m_priceList;
+    std::unique_ptr<TfrmGet> m_get;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;
     QTimer* m_refreshTimer = nullptr;

@@ -3,13 +3,16 @@
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Launcher.h"
 #include "server/core/ServerCore.h"
+#include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmFujia.h"
+#include "server/ui/TfrmGet.h"
 #include "server/ui/TfrmStart.h"
 #include "ui_TfrmComputerManager.h"
 
+#include <QApplication>
 #include <QDir>
 
 namespace brenvik {
@@ -17,6 +20,45 @@ namespace brenvik {
 void TfrmComputerManager::startClick()
 {
     m_start->startSession(selectedNames());
+}
+
+void TfrmComputerManager::checkoutClick()
+{
+    const std::vector<const ComputerEntry*> selected = selectedEntries();
+    if (selected.empty()) {
+        return;
+    }
+    for (const ComputerEntry* row : selected) {
+        if (row != nullptr && !row->inSession()) {
+            m_services.dialogs.message(QStringLiteral("你选择的计算机\"") + row->name +
+                                           QStringLiteral("\"没有人使用，请另选计算机。"),
+                                       QStringLiteral("Mimbo告诉你"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+            return;
+        }
+    }
+    QStringList names;
+    for (const ComputerEntry* row : selected) {
+        if (row != nullptr) {
+            names.append(row->name);
+        }
+    }
+    for (const QString& name : names) {
+        m_get->checkout(name);
+    }
+    m_core.refreshComputers();
+}
+
+void TfrmComputerManager::openWantedCheckouts()
+{
+    // One dialog at a time, and never on top of another one: what is left
+    // stays queued for the next try (each tick asks again).
+    while (!m_get->isOpen() && QApplication::activeModalWidget() == nullptr) {
+        const QString computer = m_core.checkout().takeWanted();
+        if (computer.isEmpty()) {
+            return;
+        }
+        m_get->checkout(computer);
+    }
 }
 
 void TfrmComputerManager::refreshClick()

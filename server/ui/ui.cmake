@@ -14,6 +14,7 @@ add_library(server_ui STATIC
     ${_ui}/ComputerManagerCommands.cpp ${_ui}/ComputerManagerCommands.h
     ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManager.ui
     ${_ui}/TfrmComputerManagerCommands.cpp ${_ui}/TfrmComputerManagerMenus.cpp
+    ${_ui}/TfrmGet.cpp ${_ui}/TfrmGet.h ${_ui}/TfrmGet.ui
     ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h ${_ui}/TfrmFujia.ui
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
     ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSet.ui ${_ui}/TfrmSetPages.cpp

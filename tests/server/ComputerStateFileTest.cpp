@@ -62,6 +62,10 @@ TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
     startSession(before.add(QStringLiteral("PC01")), "上网");
     before.add(QStringLiteral("PC02"));
     startSession(before.add(QStringLiteral("网吧3")), "通宵");
+    // Checked out: the rate stays until the next session.
+    startSession(before.add(QStringLiteral("PC04")), "普通");
+    before.find(QStringLiteral("PC04"))->clearSession();
+    before.find(QStringLiteral("PC04"))->setRateSpec(QStringLiteral("0,3,480,3,1200,4"));
     ASSERT_TRUE(ComputerStateFile::save(before, dir.path()));
 
     // Eleven lines a record, used time and fee left empty, GB18030 with CR LF.
@@ -69,14 +73,14 @@ TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
     const QString text = AnsiText::decode(bytes);
     EXPECT_TRUE(text.startsWith(QStringLiteral("PC01\r\n9:30:00\r\n0,4,0,4,0,4\r\n20\r\n0\r\nA001\r\n上网\r\n"
                                                "46000.39583333\r\n\r\n\r\n靠窗\r\nPC02\r\n\r\n")));
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 33);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 44);
     EXPECT_TRUE(bytes.contains(AnsiText::encode(QStringLiteral("网吧3"))));
 
     ComputerList after;
     after.add(QStringLiteral("OLD"));
     ASSERT_TRUE(ComputerStateFile::load(after, dir.path(), now).ok());
-    ASSERT_EQ(after.count(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(after.count(), 4);
+    for (int i = 0; i < 4; ++i) {
         const ComputerEntry& row = after.at(i);
         const ComputerEntry& saved = before.at(i);
         EXPECT_EQ(row.name, saved.name);
@@ -85,6 +89,7 @@ TEST(ComputerStateFile, SessionsAndIdleComputersSurviveARestart)
         EXPECT_EQ(row.startStamp(), saved.startStamp());
         EXPECT_EQ(row.sessionType, saved.sessionType);
         EXPECT_EQ(row.memo, saved.memo);
+        EXPECT_EQ(row.rateSpec(), saved.rateSpec());
         EXPECT_TRUE(row.usedTime.isEmpty());
         EXPECT_TRUE(row.feeText.isEmpty());
     }

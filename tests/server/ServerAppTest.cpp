@@ -16,6 +16,7 @@
 #include "server/core/ServerCore.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
+#include "server/room/SessionStart.h"
 #include "server/shell/OperatorList.h"
 #include "server/shell/ServerMain.h"
 #include "server/shell/StartupEntries.h"
@@ -800,4 +801,65 @@ TEST_F(ServerAppTest, AMemberLoggingOnAtAClientGetsASessionThatIsSavedAtOnce)
     ASSERT_NE(saved.find(QStringLiteral("PC05")), nullptr);
     EXPECT_EQ(saved.find(QStringLiteral("PC05"))->cardId, QStringLiteral("M0042"));
     EXPECT_EQ(saved.find(QStringLiteral("PC05"))->sessionType, QStringLiteral("上网"));
+}
+
+TEST_F(ServerAppTest, AMemberLeavingAtTheClientIsSettledAndThePcRestarted)
+{
+    createServerKey();
+    registry->writeInteger(RegistryKeys::server(), QStringLiteral("Smodes"), 1);
+    const std::unique_ptr<test::RoomPeer> room = enrolledRoom();
+    test::RoomPeer& peer = *room;
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
+    Database& database = *shell->core().database();
+    Query& q = database.query();
+    q.setText(QStringLiteral("INSERT INTO userlist(UserName,CardId,remain,password,status,tmemo,zhekou,jishi,jingban) "
+                             "VALUES('李四','M0042',50,'','正常',' ',100,600,'张三')"));
+    q.execute();
+    q.clear();
+    for (const char* name : {"PC05", "PC06"}) {
+        shell->core().computers().add(QString::fromUtf8(name));
+    }
+    ASSERT_TRUE(shell->core().startCashSession(QStringLiteral("PC06"), QStringLiteral("普通")));
+    shell->core().startSessions(
+        {QStringLiteral("PC05")},
+        SessionFields{QStringLiteral("0"), QString(), QStringLiteral("M0042"), QStringLiteral("上网"), QString()});
+    clock.advanceMinutes(100);
+
+    // A cash customer is sent to the counter.
+    peer.request(QStringLiteral("PC06"), QStringLiteral("down"));
+    const auto heard = [&](const char* computer, const QString& line) {
+        return [&peer, computer, line] {
+            for (const test::RoomPeer::Heard& h : peer.heardFrom(QStringLiteral("COUNTER"))) {
+                if (h.signedByServer && h.lines.size() >= 5 && h.lines.at(2) == QString::fromUtf8(computer) &&
+                    h.lines.mid(4).contains(line)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+    };
+    EXPECT_TRUE(test::waitUntil(heard("PC06", QStringLiteral("在客户端下机只对会员有效，请您到服务台去结账")), 3000));
+    EXPECT_TRUE(shell->core().computers().find(QStringLiteral("PC06"))->inSession());
+
+    // A member is settled from the card, told the session ended, and restarted.
+    peer.request(QStringLiteral("PC05"), QStringLiteral("down"));
+    ASSERT_TRUE(test::waitUntil(heard("PC05", QStringLiteral("命令：重启计算机!!")), 3000));
+    EXPECT_TRUE(heard("PC05", QStringLiteral("命令：立刻下机"))());
+    EXPECT_FALSE(shell->core().computers().find(QStringLiteral("PC05"))->inSession());
+    q.setText(QStringLiteral("SELECT remain,jishi FROM userlist WHERE cardid='M0042'"));
+    q.open();
+    // 100 minutes at the members' price of 3 yuan an hour.
+    EXPECT_EQ(q.asMoney(0), Money::fromYuan(50) - Money::fromYuan(5));
+    EXPECT_EQ(q.asInteger(1), 500);
+    q.setText(QStringLiteral("SELECT COUNT(*) FROM uselog WHERE jisuanji='PC05' AND smode='刷卡'"));
+    q.open();
+    EXPECT_EQ(q.asInteger(0), 1);
+    q.clear();
+    ComputerList saved;
+    ASSERT_TRUE(ComputerStateFile::load(saved, folder, clock.now()).ok());
+    const ComputerEntry* pc05 = saved.find(QStringLiteral("PC05"));
+    EXPECT_TRUE(pc05 == nullptr || !pc05->inSession());
+    ASSERT_NE(saved.find(QStringLiteral("PC06")), nullptr);
+    EXPECT_TRUE(saved.find(QStringLiteral("PC06"))->inSession());
 }
