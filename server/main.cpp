@@ -144,7 +144,8 @@ private:
 };
 
 // Commands for the PCs typed on standard input. A session started here is a
-// billed cash session, as one from the start dialog; "end" ends it unbilled.
+// billed cash session, as one from the start dialog; "end" checks it out at
+// the counter, the amount due paid in cash.
 void takeConsoleCommands(ServerCore& core, QObject* context)
 {
     auto* notifier = new QSocketNotifier(0, QSocketNotifier::Read, context);
@@ -184,7 +185,11 @@ void takeConsoleCommands(ServerCore& core, QObject* context)
                                                          : QString();
                 done = core.startCashSession(pc, type);
             } else if (verb == QStringLiteral("end")) {
-                done = core.endSession(pc);
+                const Result<Money> paid = core.checkoutAtCounter(pc);
+                done = paid ? Result<>::success() : Result<>::failure(paid.error());
+                if (paid) {
+                    out() << pc << " paid " << paid->toString() << Qt::endl;
+                }
             } else {
                 continue;
             }

@@ -192,9 +192,11 @@ public:
     // A cash session of this type ("普通", "上网", "无限制") started from the
     // console, at the rate of its type.
     Result<> startCashSession(const QString& computer, const QString& sessionType);
-    // Ends a computer's session without billing it: the row is cleared and
-    // saved, and the computer is told to lock. An error without a session.
-    Result<> endSession(const QString& computer);
+    // Checks a computer's session out at the counter for the amount due,
+    // paid in cash (the console's "end"): written as the checkout dialog's
+    // confirm writes it, the computer told to end. The amount, or an error
+    // without a session or when the data source fails (nothing written).
+    Result<Money> checkoutAtCounter(const QString& computer);
 
     // What a running row owes so far, and the text the information panel
     // shows for one row (with the member's card when it has one).

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "common/db/DataSourceErrorReporter.h"
+#include "common/db/EDataSourceError.h"
 #include "common/net/Protocol.h"
 #include "server/core/ServerCore.h"
 #include "server/members/MemberCard.h"
@@ -174,17 +175,29 @@ Result<> ServerCore::startCashSession(const QString& computer, const QString& se
     return Result<>::success();
 }
 
-Result<> ServerCore::endSession(const QString& computer)
+Result<Money> ServerCore::checkoutAtCounter(const QString& computer)
 {
-    ComputerEntry* row = m_computers->find(computer);
+    const ComputerEntry* row = m_computers->find(computer);
     if (row == nullptr || !row->inSession()) {
-        return Result<>::failure(QStringLiteral("%1 has no session").arg(computer));
+        return Result<Money>::failure(QStringLiteral("%1 has no session").arg(computer));
     }
-    row->clearSession();
-    m_computers->touch();
-    SaveComputerStates();
-    SendToComputer(computer, Protocol::commandLines(Protocol::Command::EndSession));
-    return Result<>::success();
+    try {
+        const Result<CheckoutBill> bill = m_checkout->open(computer);
+        if (!bill) {
+            return Result<Money>::failure(bill.error());
+        }
+        CheckoutChoice choice;
+        choice.received = bill->due;
+        choice.remark = bill->memo;
+        if (const std::optional<Checkout::Refusal> refused = m_checkout->confirm(choice)) {
+            m_checkout->cancel();
+            return Result<Money>::failure(refused->text);
+        }
+        return bill->due;
+    } catch (const EDataSourceError& error) {
+        m_checkout->cancel();
+        return Result<Money>::failure(error.message());
+    }
 }
 
 SessionCharges ServerCore::charges(const ComputerEntry& row) const

@@ -488,12 +488,7 @@ Result<> Checkout::settle(const Settlement& s)
     qCInfo(lcCheckout).noquote() << s.computer << "checked out:" << s.received.toString() << s.mode;
 
     if (!s.transferTo.isEmpty()) {
-        const AttachResult moved = AppendAttachItem(m_context.dataFolder, s.transferTo, journal.itemName,
-                                                    journal.amount, journal.amount, QStringLiteral("1"));
-        if (!moved) {
-            Q_EMIT problem(QStringLiteral("上机费已经结算，但没能记到计算机\"") + s.transferTo +
-                           QStringLiteral("\"的附加费中，请手工添加：") + moved.error);
-        }
+        moveFee(journal);
         step(Step::Transferred);
     }
     if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, s.computer); !removed) {
@@ -564,6 +559,16 @@ void Checkout::writeRows(const Settlement& s)
     }
 }
 
+void Checkout::moveFee(const Journal& journal)
+{
+    const AttachResult moved = AppendAttachItem(m_context.dataFolder, journal.transferTo, journal.itemName,
+                                                journal.amount, journal.amount, QStringLiteral("1"));
+    if (!moved) {
+        Q_EMIT problem(QStringLiteral("上机费已经结算，但没能记到计算机\"") + journal.transferTo +
+                       QStringLiteral("\"的附加费中，请手工添加：") + moved.error);
+    }
+}
+
 void Checkout::closeRow(const QString& computer)
 {
     ComputerEntry* row = m_context.computers.find(computer);
@@ -612,18 +617,32 @@ void Checkout::removeJournal() const
     QFile::remove(QDir(m_context.dataFolder).filePath(journalName()));
 }
 
-std::optional<Checkout::Pending> Checkout::pending() const
+std::optional<Checkout::Journal> Checkout::readJournal() const
 {
     QFile file(QDir(m_context.dataFolder).filePath(journalName()));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    const QString computer = object.value(QStringLiteral("computer")).toString();
-    if (computer.isEmpty()) {
+    Journal journal{object.value(QStringLiteral("computer")).toString(),
+                    object.value(QStringLiteral("startStamp")).toString(),
+                    object.value(QStringLiteral("transferTo")).toString(),
+                    static_cast<qsizetype>(object.value(QStringLiteral("targetItems")).toInteger()),
+                    object.value(QStringLiteral("itemName")).toString(),
+                    object.value(QStringLiteral("amount")).toString()};
+    if (journal.computer.isEmpty()) {
         return std::nullopt;
     }
-    return Pending{computer, object.value(QStringLiteral("startStamp")).toString()};
+    return journal;
+}
+
+std::optional<Checkout::Pending> Checkout::pending() const
+{
+    const std::optional<Journal> journal = readJournal();
+    if (!journal) {
+        return std::nullopt;
+    }
+    return Pending{journal->computer, journal->startStamp};
 }
 
 bool Checkout::committed(const QString& computer, const QDateTime& start)
@@ -640,20 +659,12 @@ bool Checkout::committed(const QString& computer, const QDateTime& start)
 
 std::optional<QString> Checkout::recover()
 {
-    const QString path = QDir(m_context.dataFolder).filePath(journalName());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<Journal> read = readJournal();
+    if (!read) {
+        removeJournal(); // unreadable: nothing can be done with it
         return std::nullopt;
     }
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    Journal journal{object.value(QStringLiteral("computer")).toString(),
-                    object.value(QStringLiteral("startStamp")).toString(),
-                    object.value(QStringLiteral("transferTo")).toString(),
-                    static_cast<qsizetype>(object.value(QStringLiteral("targetItems")).toInteger()),
-                    object.value(QStringLiteral("itemName")).toString(),
-                    object.value(QStringLiteral("amount")).toString()};
-
+    const Journal& journal = *read;
     ComputerEntry* row = m_context.computers.find(journal.computer);
     const std::optional<double> day = DateTime::parseDayCount(journal.startStamp);
     const std::optional<QDateTime> start = day ? DateTime::fromDayCount(*day) : std::nullopt;
@@ -673,11 +684,7 @@ std::optional<QString> Checkout::recover()
                                     << "was checked out before Server stopped; its session is closed now";
     if (!journal.transferTo.isEmpty() &&
         AttachBill::read(m_context.dataFolder, journal.transferTo).items.size() == journal.targetItems) {
-        const AttachResult moved = AppendAttachItem(m_context.dataFolder, journal.transferTo, journal.itemName,
-                                                    journal.amount, journal.amount, QStringLiteral("1"));
-        if (!moved) {
-            Q_EMIT problem(moved.error);
-        }
+        moveFee(journal);
     }
     if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, journal.computer); !removed) {
         Q_EMIT problem(removed.error);

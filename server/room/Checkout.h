@@ -236,6 +236,8 @@ private:
     void closeRow(const QString& computer);
     void step(Step reached) const;
     void writeJournal(const Journal& journal) const;
+    std::optional<Journal> readJournal() const;
+    void moveFee(const Journal& journal);
     void removeJournal() const;
     bool committed(const QString& computer, const QDateTime& start);
     Database& database() const;

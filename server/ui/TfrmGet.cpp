@@ -4,6 +4,7 @@
 #include "common/DateTime.h"
 #include "common/db/DataSourceErrorReporter.h"
 #include "common/db/EDataSourceError.h"
+#include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
 #include "server/settings/ServerSettings.h"
 #include "server/ui/TicketPrinter.h"
@@ -43,13 +44,11 @@ TfrmGet::~TfrmGet() = default;
 
 void TfrmGet::setUpButtons()
 {
-    m_button1 = ui->buttonBox->button(QDialogButtonBox::Ok);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setText(QStringLiteral("确认(&O)"));
+    m_button1 =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("Button1"), QStringLiteral("确认(&O)"));
     m_button1->setDefault(true);
-    m_button2 = ui->buttonBox->button(QDialogButtonBox::Cancel);
-    m_button2->setObjectName(QStringLiteral("Button2"));
-    m_button2->setText(QStringLiteral("放弃(&C)"));
+    m_button2 =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Cancel, QStringLiteral("Button2"), QStringLiteral("放弃(&C)"));
     setTabOrder(ui->FlatButton3, m_button1);
     setTabOrder(m_button1, m_button2);
     // "确认" checks before it closes: its click, not the box's accepted().

@@ -9,6 +9,7 @@
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
+#include "common/db/Database.h"
 #include "common/net/RoomKeys.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
@@ -216,14 +217,26 @@ TEST_F(ServerCoreTest, AConsoleSessionIsABilledSessionSavedBeforeItsPcHears)
     EXPECT_FALSE(core.startCashSession(QStringLiteral("PC09"), QStringLiteral("上网")).ok());
     EXPECT_FALSE(core.startCashSession(QStringLiteral("PC01"), QStringLiteral("通宵")).ok());
 
-    // Ending it unbilled: the row clears, the file follows, the PC locks.
-    ASSERT_TRUE(core.endSession(QStringLiteral("PC01")).ok());
+    // Checked out at the counter for what it owes: the usage record, the
+    // row cleared, the file follows, the PC locks.
+    core.openDataSource();
+    clock.advanceMinutes(100);
+    const Result<Money> paid = core.checkoutAtCounter(QStringLiteral("PC01"));
+    ASSERT_TRUE(paid.ok()) << paid.error().toStdString();
+    EXPECT_EQ(*paid, Money::fromYuan(5)); // 100 minutes from 10:00 at 3 an hour
     EXPECT_FALSE(row.inSession());
+    Query& q = core.database()->query();
+    q.setText(QStringLiteral("SELECT shishou,smode FROM uselog WHERE jisuanji='PC01'"));
+    q.open();
+    EXPECT_EQ(q.asMoney(0), *paid);
+    EXPECT_EQ(q.asText(1), QStringLiteral("现金"));
+    q.clear();
     ASSERT_TRUE(ComputerStateFile::load(saved, dir.path(), clock.now()).ok());
     EXPECT_EQ(saved.sessionCount(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return heardFor(QStringLiteral("PC01")).size() == 2; }));
-    EXPECT_EQ(heardFor(QStringLiteral("PC01")).last(), QStringList{QStringLiteral("命令：立刻下机")});
-    EXPECT_FALSE(core.endSession(QStringLiteral("PC01")).ok());
+    ASSERT_TRUE(test::waitUntil([&] { return heardFor(QStringLiteral("PC01")).size() == 3; }));
+    EXPECT_EQ(heardFor(QStringLiteral("PC01")).mid(1),
+              (QList<QStringList>{{QStringLiteral("命令：将计算机锁定!!")}, {QStringLiteral("命令：立刻下机")}}));
+    EXPECT_FALSE(core.checkoutAtCounter(QStringLiteral("PC01")).ok());
 }
 
 TEST_F(ServerCoreTest, ADamagedStateFileIsReportedAndItsSessionsComeBack)

@@ -7,6 +7,7 @@
 #include "common/net/SealedLink.h"
 #include "server/core/ServerCore.h"
 #include "server/members/MemberCard.h"
+#include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/ComputerListModel.h"
@@ -763,8 +764,8 @@ TEST_F(TfrmComputerManagerTest, TheStartDialogOpensForTheRowsItIsAskedFor)
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     };
 
-    // A double click on an idle row starts it; on a running row it is the
-    // checkout's (not built yet), and on empty space nothing.
+    // A double click on an idle row starts it (on a running row it checks
+    // it out, below), and on empty space nothing.
     const auto doubleClick = [&](int row) {
         const QPoint at = tree()->visualRect(tree()->model()->index(row, 0)).center();
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
@@ -772,7 +773,6 @@ TEST_F(TfrmComputerManagerTest, TheStartDialogOpensForTheRowsItIsAskedFor)
     };
     {
         test::ModalDriver driver({confirm});
-        doubleClick(1);
         doubleClick(0);
         const QRect last = tree()->visualRect(tree()->model()->index(2, 0));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 60));
@@ -791,6 +791,55 @@ TEST_F(TfrmComputerManagerTest, TheStartDialogOpensForTheRowsItIsAskedFor)
     }
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(computers.find(QStringLiteral("pc03"))->inSession());
+}
+
+TEST_F(TfrmComputerManagerTest, CheckoutOpensForRunningRowsOneAfterTheOther)
+{
+    addRows({{"pc01", "", "", ComputerState::Normal},
+             {"pc02", "上网", "", ComputerState::Normal},
+             {"pc03", "普通", "", ComputerState::Normal}});
+    for (const char* name : {"pc02", "pc03"}) {
+        computers.find(QString::fromUtf8(name))->setRateSpec(QStringLiteral("0,3,480,3,1200,4"));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QStringList shown;
+    const auto cancel = [&shown](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("结束计时"));
+        shown << modal->findChild<QLabel*>(QStringLiteral("Label12"))->text();
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    };
+
+    // A selection with an idle row is refused as a whole.
+    window.selectNames(texts({"pc01", "pc02"}));
+    dialogs.answerMessage(Dialogs::Button::Ok);
+    QTest::mouseClick(window.button(QStringLiteral("btnDown")), Qt::LeftButton);
+    ASSERT_TRUE(dialogs.lastShown());
+    EXPECT_EQ(dialogs.lastShown()->text, QStringLiteral("你选择的计算机\"pc01\"没有人使用，请另选计算机。"));
+    EXPECT_EQ(dialogs.lastShown()->title, QStringLiteral("Mimbo告诉你"));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Running rows come one after the other, in list order.
+    window.selectNames(texts({"pc03", "pc02"}));
+    {
+        test::ModalDriver driver({cancel, cancel});
+        window.menuItem(QStringLiteral("mnuUp"))->trigger();
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_EQ(shown, texts({"计算机名：pc02", "计算机名：pc03"}));
+
+    // A double click on a running row, and a checkout the core asks for.
+    {
+        test::ModalDriver driver({cancel, cancel});
+        const QPoint at = tree()->visualRect(tree()->model()->index(2, 0)).center();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
+        core.checkout().wantDialog(QStringLiteral("pc02"));
+        EXPECT_TRUE(test::waitUntil([&] { return driver.finished(); }));
+    }
+    EXPECT_EQ(shown.mid(2), texts({"计算机名：pc03", "计算机名：pc02"}));
+    EXPECT_TRUE(computers.find(QStringLiteral("pc02"))->inSession());
+    EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
 }
 
 TEST(ComputerListModelTest, NumbersSortLargestFirstWithTheirOwnRulesForEmptyAndClose)

@@ -7,6 +7,7 @@
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/server/CheckoutRoom.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QCheckBox>
@@ -25,20 +26,9 @@ using namespace brenvik;
 
 namespace {
 
-template <typename T> T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-QString text(QWidget* window, const char* name)
-{
-    if (auto* edit = window->findChild<QLineEdit*>(QString::fromUtf8(name))) {
-        return edit->text();
-    }
-    return child<QLabel>(window, name)->text();
-}
+using test::child;
+using test::click;
+using test::text;
 
 // The field's text as if the operator had typed it in one go.
 void type(QWidget* window, const char* name, const QString& value)
@@ -46,11 +36,6 @@ void type(QWidget* window, const char* name, const QString& value)
     QLineEdit* edit = child<QLineEdit>(window, name);
     edit->setText(value);
     Q_EMIT edit->textEdited(value);
-}
-
-void click(QWidget* window, const char* name)
-{
-    QTest::mouseClick(child<QAbstractButton>(window, name), Qt::LeftButton);
 }
 
 class TfrmGetTest : public ::testing::Test

@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/server/CardTable.h"
 #include "tests/server/RecordingRoom.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -30,6 +31,10 @@ using namespace brenvik;
 
 namespace {
 
+using test::child;
+using test::click;
+using test::text;
+
 using test::Sent;
 
 Money yuan(qint64 amount)
@@ -37,36 +42,9 @@ Money yuan(qint64 amount)
     return Money::fromYuan(amount);
 }
 
-template <typename T> T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-QString text(QWidget* window, const char* name)
-{
-    if (auto* edit = window->findChild<QLineEdit*>(QString::fromUtf8(name))) {
-        return edit->text();
-    }
-    if (auto* label = window->findChild<QLabel*>(QString::fromUtf8(name))) {
-        return label->text();
-    }
-    if (auto* button = window->findChild<QAbstractButton*>(QString::fromUtf8(name))) {
-        return button->text();
-    }
-    ADD_FAILURE() << "no control " << name;
-    return {};
-}
-
 void setText(QWidget* window, const char* name, const QString& value)
 {
     child<QLineEdit>(window, name)->setText(value);
-}
-
-void click(QWidget* window, const char* name)
-{
-    QTest::mouseClick(child<QAbstractButton>(window, name), Qt::LeftButton);
 }
 
 class TfrmStartTest : public ::testing::Test

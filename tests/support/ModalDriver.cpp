@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QTimer>
 
 #include <utility>
@@ -38,6 +39,8 @@ void ModalDriver::poll()
     if (m_next < m_steps.size() && modal != m_lastStepped) {
         m_lastStepped = modal;
         m_lingering = nullptr;
+        // A dialog that is reused counts as a new one once it was hidden.
+        modal->installEventFilter(this);
         const std::size_t step = m_next++;
         m_steps[step](modal);
         return;
@@ -56,6 +59,14 @@ void ModalDriver::poll()
             modal->close();
         }
     }
+}
+
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == m_lastStepped) {
+        m_lastStepped = nullptr;
+    }
+    return false;
 }
 
 } // namespace brenvik::test

@@ -28,6 +28,9 @@ public:
     // the driver closed them so that the test fails instead of hanging.
     const QStringList& leftOpen() const { return m_leftOpen; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void poll();
 

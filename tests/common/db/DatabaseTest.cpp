@@ -28,11 +28,8 @@ class DatabaseTest : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        const auto sources = test::testDataSources(dir.path());
-        const auto found = std::find_if(sources.begin(), sources.end(), [](const test::TestDataSource& s) {
-            return s.label == QLatin1String(GetParam());
-        });
-        if (found == sources.end()) {
+        const std::optional<test::TestDataSource> found = test::testDataSource(dir.path(), GetParam());
+        if (!found) {
             GTEST_SKIP() << "this run has no data source " << GetParam() << " (see scripts/with-test-databases)";
         }
         source = *found;

@@ -29,4 +29,14 @@ QList<TestDataSource> testDataSources(const QString& sqliteFolder)
     return sources;
 }
 
+std::optional<TestDataSource> testDataSource(const QString& sqliteFolder, const char* label)
+{
+    for (const TestDataSource& source : testDataSources(sqliteFolder)) {
+        if (source.label == QLatin1String(label)) {
+            return source;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace brenvik::test

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace brenvik::test {
 
 struct TestDataSource
@@ -18,5 +20,8 @@ struct TestDataSource
 
 // SQLite in the given folder, then whatever the environment offers.
 QList<TestDataSource> testDataSources(const QString& sqliteFolder);
+// The one of them with this label ("sqlite", "postgresql", "odbc:<dsn>"),
+// or nothing when this run does not offer it.
+std::optional<TestDataSource> testDataSource(const QString& sqliteFolder, const char* label);
 
 } // namespace brenvik::test
