@@ -19,7 +19,6 @@ namespace brenvik {
 
 namespace {
 
-const QString AppTitle = QStringLiteral("Brenvik网管软件服务器端");
 const QString ErrorTitle = QStringLiteral("错误");
 const QString TellTitle = QStringLiteral("Mimbo告诉你");
 
@@ -233,13 +232,7 @@ QStringList TfrmGet::receiptLines() const
 
 bool TfrmGet::printReceipt()
 {
-    const TicketPrinter::Outcome outcome =
-        TicketPrinter::print(m_context.printer, QStringLiteral("收据"), receiptLines());
-    if (outcome == TicketPrinter::Outcome::NotStarted) {
-        m_context.dialogs.message(QStringLiteral("无法打印，请检查打印机是否已经准备好。"), AppTitle,
-                                  Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-    }
-    return outcome == TicketPrinter::Outcome::Printed;
+    return TicketPrinter::printOrSay(m_context.printer, QStringLiteral("收据"), receiptLines(), m_context.dialogs);
 }
 
 } // namespace brenvik

@@ -361,13 +361,7 @@ QStringList TfrmStart::ticketLines() const
 
 bool TfrmStart::printTicket()
 {
-    const TicketPrinter::Outcome outcome =
-        TicketPrinter::print(m_context.printer, QStringLiteral("上机记录"), ticketLines());
-    if (outcome == TicketPrinter::Outcome::NotStarted) {
-        m_context.dialogs.message(QStringLiteral("无法打印，请检查打印机是否已经准备好。"), AppTitle,
-                                  Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-    }
-    return outcome == TicketPrinter::Outcome::Printed;
+    return TicketPrinter::printOrSay(m_context.printer, QStringLiteral("上机记录"), ticketLines(), m_context.dialogs);
 }
 
 bool TfrmStart::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,7 @@
 #include "server/ui/TicketPrinter.h"
 
+#include "common/dialogs/Dialogs.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,6 +10,16 @@
 #include <memory>
 
 namespace brenvik {
+
+bool TicketPrinter::printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs)
+{
+    const Outcome outcome = print(printer, docName, lines);
+    if (outcome == Outcome::NotStarted) {
+        dialogs.message(QStringLiteral("无法打印，请检查打印机是否已经准备好。"),
+                        QStringLiteral("Brenvik网管软件服务器端"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    }
+    return outcome == Outcome::Printed;
+}
 
 TicketPrinter::Outcome TicketPrinter::print(QPrinter* printer, const QString& docName, const QStringList& lines)
 {

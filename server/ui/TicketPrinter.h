@@ -9,6 +9,10 @@
 class QPrinter;
 
 namespace brenvik {
+class Dialogs;
+}
+
+namespace brenvik {
 
 class TicketPrinter
 {
@@ -22,6 +26,9 @@ public:
 
     // printer null: the default printer. docName is the job's name.
     static Outcome print(QPrinter* printer, const QString& docName, const QStringList& lines);
+    // The same, telling the operator when the printer could not start; true
+    // when everything was printed.
+    static bool printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs);
 };
 
 } // namespace brenvik
