@@ -170,6 +170,8 @@ void ServerCore::tick()
     Q_EMIT statusText(3, MainBarRules::clockText(m_platform.clock.now().time()));
     Q_EMIT statusText(4, MainBarRules::addressText(m_platform.localAddress ? m_platform.localAddress() : QString()));
     if (m_supervision) {
+        // Checkouts still waiting for their dialog are asked for again.
+        m_checkout->remindWanted();
         m_supervision->tick();
         Q_EMIT statusText(2, refreshText(m_computers->count(), m_computers->sessionCount()));
     }

@@ -279,6 +279,14 @@ void Checkout::cancel()
     m_open.reset();
     m_wanted.removeAll(computer);
     m_context.room.SendToComputer(computer, Protocol::commandLines(Protocol::Command::Unlock));
+    remindWanted();
+}
+
+void Checkout::remindWanted()
+{
+    if (!m_wanted.isEmpty()) {
+        Q_EMIT dialogWanted();
+    }
 }
 
 std::optional<Checkout::Refusal> Checkout::confirm(const CheckoutChoice& choice)
@@ -299,6 +307,7 @@ std::optional<Checkout::Refusal> Checkout::confirm(const CheckoutChoice& choice)
         if (row != nullptr && row->inSession()) {
             m_context.room.SendToComputer(computer, Protocol::commandLines(Protocol::Command::Unlock));
         }
+        remindWanted();
         return Refusal{QStringLiteral("计算机\"") + computer +
                            QStringLiteral("\"的这次上机已经结束或者改变了，这张帐单没有结算，请重新结账。"),
                        true};
@@ -352,6 +361,7 @@ std::optional<Checkout::Refusal> Checkout::confirm(const CheckoutChoice& choice)
     }
     m_open.reset();
     Q_EMIT settled(s.computer, member);
+    remindWanted();
     return std::nullopt;
 }
 

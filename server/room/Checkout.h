@@ -200,6 +200,9 @@ public:
     // empty when there is none.
     QString takeWanted();
     bool hasWanted() const { return !m_wanted.isEmpty(); }
+    // Emits dialogWanted() again while computers are queued (a dialog closed,
+    // or the window could not open one before).
+    void remindWanted();
 
     // --- After a stop ------------------------------------------------------
 

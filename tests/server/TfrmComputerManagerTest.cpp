@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -828,13 +829,19 @@ TEST_F(TfrmComputerManagerTest, CheckoutOpensForRunningRowsOneAfterTheOther)
     }
     EXPECT_EQ(shown, texts({"计算机名：pc02", "计算机名：pc03"}));
 
-    // A double click on a running row, and a checkout the core asks for.
+    // A double click on a running row; meanwhile the core asks for another
+    // checkout (a member left at pc02), which opens once the first is done.
     {
-        test::ModalDriver driver({cancel, cancel});
+        const auto askThenCancel = [&](QWidget* modal) {
+            core.checkout().wantDialog(QStringLiteral("pc02"));
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::activeModalWidget(), modal) << "one checkout dialog at a time";
+            cancel(modal);
+        };
+        test::ModalDriver driver({askThenCancel, cancel});
         const QPoint at = tree()->visualRect(tree()->model()->index(2, 0)).center();
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
-        core.checkout().wantDialog(QStringLiteral("pc02"));
         EXPECT_TRUE(test::waitUntil([&] { return driver.finished(); }));
     }
     EXPECT_EQ(shown.mid(2), texts({"计算机名：pc03", "计算机名：pc02"}));
