@@ -170,3 +170,20 @@ TEST_F(SupervisionTest, ACardThatCannotBeReadEndsNothing)
     EXPECT_FALSE(room.checkout.hasWanted());
     EXPECT_EQ(room.computers.find(QStringLiteral("PC01"))->usedTime, QStringLiteral("1:7"));
 }
+
+TEST_F(SupervisionTest, ASessionWhoseCardIsGoneIsLeftToTheCounter)
+{
+    // Its card was deleted during the session: nothing can be charged to it.
+    room.running("PC01", start, QStringLiteral("GONE"));
+    room.supervision.tick();
+    EXPECT_TRUE(room.computers.find(QStringLiteral("PC01"))->inSession());
+    EXPECT_TRUE(room.useLog().isEmpty());
+    EXPECT_EQ(room.checkout.takeWanted(), QStringLiteral("PC01"));
+    EXPECT_FALSE(room.checkout.AutoCheckout(QStringLiteral("PC01")));
+
+    // At the counter it is paid in cash.
+    const Result<CheckoutBill> bill = room.checkout.open(QStringLiteral("PC01"));
+    ASSERT_TRUE(bill);
+    EXPECT_FALSE(bill->card.has_value());
+    EXPECT_FALSE(bill->fromCardByDefault);
+}
