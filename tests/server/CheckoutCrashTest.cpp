@@ -189,7 +189,13 @@ TEST_P(CheckoutCrashTest, AStopAtAnyStepBillsTheSessionExactlyOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Checkouts, CheckoutCrashTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("TransferAtTheCounter") : std::string("AutoCheckout");
-                         });
+namespace {
+
+std::string checkoutName(const ::testing::TestParamInfo<bool>& param)
+{
+    return param.param ? "TransferAtTheCounter" : "AutoCheckout";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Checkouts, CheckoutCrashTest, ::testing::Bool(), checkoutName);
