@@ -67,28 +67,28 @@ public:
     // SQLite in the room's folder, or the data source given (emptied).
     explicit CheckoutRoom(std::optional<DataSourceSettings> source = std::nullopt)
     {
-        DataSourceSettings settings;
+        DataSourceSettings dataSource;
         if (source) {
-            settings = *source;
+            dataSource = *source;
         } else {
-            settings.engine = DataSourceSettings::Engine::SQLite;
-            settings.sqliteFile = QDir(folder.path()).filePath(DataSourceSettings::defaultFileName());
+            dataSource.engine = DataSourceSettings::Engine::SQLite;
+            dataSource.sqliteFile = QDir(folder.path()).filePath(DataSourceSettings::defaultFileName());
         }
-        database = std::make_unique<Database>(settings, QStringLiteral("checkout-") + QString::number(++s_count));
+        database = std::make_unique<Database>(dataSource, QStringLiteral("checkout-") + QString::number(++s_count));
         database->open();
         for (const QString& table : Schema::tableNames()) {
             QSqlQuery(database->connection()).exec(QStringLiteral("DELETE FROM ") + table);
         }
-        this->settings.rates.periodCount = 3;
-        this->settings.rates.periodStarts = {0, 480, 1200};
-        for (auto* prices : {&this->settings.rates.gameRates, &this->settings.rates.netRates,
-                             &this->settings.rates.memberRates, &this->settings.rates.memberGameRates}) {
+        settings.rates.periodCount = 3;
+        settings.rates.periodStarts = {0, 480, 1200};
+        for (auto* prices : {&settings.rates.gameRates, &settings.rates.netRates, &settings.rates.memberRates,
+                             &settings.rates.memberGameRates}) {
             *prices = {Money::fromYuan(3), Money::fromYuan(3), Money::fromYuan(4)};
         }
-        this->settings.minimumMinutes = 10;
-        this->settings.graceMinutes = 5;
-        this->settings.roundingUnit = Money::fromCount(5000);
-        this->settings.longSessionDiscount = false;
+        settings.minimumMinutes = 10;
+        settings.graceMinutes = 5;
+        settings.roundingUnit = Money::fromCount(5000);
+        settings.longSessionDiscount = false;
         for (const char* name : {"PC01", "PC02", "PC03", "PC04"}) {
             computers.add(QString::fromUtf8(name));
         }

@@ -69,25 +69,25 @@ TEST_F(CheckoutTest, TheEveningSessionIsBilledAndSettledByCardOrCash)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::CheckoutRoom room;
+        test::CheckoutRoom cafe;
         const QString card = QString::fromUtf8(c.card);
-        room.addCard(QStringLiteral("C080"), Money::fromYuan(50), 600, c.zhekou);
-        room.settings.settleFromCard = true;
-        room.running("PC01", evening(), card);
+        cafe.addCard(QStringLiteral("C080"), Money::fromYuan(50), 600, c.zhekou);
+        cafe.settings.settleFromCard = true;
+        cafe.running("PC01", evening(), card);
 
-        const Result<CheckoutBill> bill = room.checkout.open(QStringLiteral("PC01"));
+        const Result<CheckoutBill> bill = cafe.checkout.open(QStringLiteral("PC01"));
         ASSERT_TRUE(bill) << bill.error().toStdString();
         EXPECT_EQ(bill->elapsedMinutes, 100);
         EXPECT_EQ(bill->billedMinutes, 100);
         EXPECT_EQ(bill->due, money(c.due));
         EXPECT_EQ(bill->fromCardByDefault, !card.isEmpty());
-        EXPECT_EQ(room.room.sent.back(), command("PC01", Protocol::Command::Lock));
+        EXPECT_EQ(cafe.room.sent.back(), command("PC01", Protocol::Command::Lock));
 
-        ASSERT_FALSE(room.checkout.confirm(paid(c.due, c.fromCard)));
-        const QList<test::UseLogRow> log = room.useLog();
+        ASSERT_FALSE(cafe.checkout.confirm(paid(c.due, c.fromCard)));
+        const QList<test::UseLogRow> log = cafe.useLog();
         ASSERT_EQ(log.size(), 1);
         EXPECT_EQ(log[0].start, evening());
-        EXPECT_EQ(log[0].end, room.clock.now());
+        EXPECT_EQ(log[0].end, cafe.clock.now());
         EXPECT_EQ(log[0].due, money(c.due));
         EXPECT_EQ(log[0].received, money(c.due));
         EXPECT_EQ(log[0].card, card);
@@ -96,7 +96,7 @@ TEST_F(CheckoutTest, TheEveningSessionIsBilledAndSettledByCardOrCash)
         EXPECT_EQ(log[0].remark, QStringLiteral("备注"));
         EXPECT_EQ(log[0].operatorName, QStringLiteral("张三"));
 
-        const QList<test::MemberRecord> records = room.memberRecords();
+        const QList<test::MemberRecord> records = cafe.memberRecords();
         if (card.isEmpty()) {
             EXPECT_TRUE(records.isEmpty());
         } else {
@@ -105,18 +105,18 @@ TEST_F(CheckoutTest, TheEveningSessionIsBilledAndSettledByCardOrCash)
             EXPECT_EQ(records[0].fee, money(c.due));
             EXPECT_EQ(records[0].minutes, 100);
             EXPECT_EQ(records[0].mode, log[0].mode);
-            EXPECT_EQ(room.card(card), std::pair(money(c.remain), c.minutes));
+            EXPECT_EQ(cafe.card(card), std::pair(money(c.remain), c.minutes));
         }
 
-        const ComputerEntry& row = *room.computers.find(QStringLiteral("PC01"));
+        const ComputerEntry& row = *cafe.computers.find(QStringLiteral("PC01"));
         EXPECT_FALSE(row.inSession());
         EXPECT_EQ(row.state, ComputerState::Locked);
         EXPECT_EQ(row.rateSpec(), QStringLiteral("0,3,480,3,1200,4")) << "the rate stays until the next start";
-        EXPECT_EQ(room.room.log.mid(room.room.log.size() - 2),
+        EXPECT_EQ(cafe.room.log.mid(cafe.room.log.size() - 2),
                   (QStringList{QStringLiteral("save"), QStringLiteral("send PC01")}));
-        EXPECT_EQ(room.room.sent.back(), command("PC01", Protocol::Command::EndSession));
-        EXPECT_FALSE(room.checkout.dialogOpen());
-        EXPECT_FALSE(QFile::exists(QDir(room.dataFolder()).filePath(Checkout::journalName())));
+        EXPECT_EQ(cafe.room.sent.back(), command("PC01", Protocol::Command::EndSession));
+        EXPECT_FALSE(cafe.checkout.dialogOpen());
+        EXPECT_FALSE(QFile::exists(QDir(cafe.dataFolder()).filePath(Checkout::journalName())));
     }
 }
 
@@ -356,23 +356,23 @@ TEST_F(CheckoutTest, AMemberLeavingAtThePc)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::CheckoutRoom room;
-        room.settings.checkoutDialog = c.dialog;
-        room.settings.afterClientCheckout = c.smodes;
-        room.addCard(QStringLiteral("C1"), Money::fromYuan(50), 600);
-        room.running("PC01", evening(), QStringLiteral("C1"));
+        test::CheckoutRoom cafe;
+        cafe.settings.checkoutDialog = c.dialog;
+        cafe.settings.afterClientCheckout = c.smodes;
+        cafe.addCard(QStringLiteral("C1"), Money::fromYuan(50), 600);
+        cafe.running("PC01", evening(), QStringLiteral("C1"));
 
-        room.checkout.memberLeaves(QStringLiteral("PC01"));
-        EXPECT_EQ(room.useLog().size(), c.settled ? 1 : 0);
-        EXPECT_EQ(room.checkout.hasWanted(), !c.settled);
+        cafe.checkout.memberLeaves(QStringLiteral("PC01"));
+        EXPECT_EQ(cafe.useLog().size(), c.settled ? 1 : 0);
+        EXPECT_EQ(cafe.checkout.hasWanted(), !c.settled);
         if (c.settled) {
             std::vector<Sent> expected{command("PC01", Protocol::Command::EndSession)};
             if (c.then) {
                 expected.push_back(command("PC01", *c.then));
             }
-            EXPECT_EQ(room.room.sent, expected);
+            EXPECT_EQ(cafe.room.sent, expected);
         } else {
-            EXPECT_EQ(room.checkout.takeWanted(), QStringLiteral("PC01"));
+            EXPECT_EQ(cafe.checkout.takeWanted(), QStringLiteral("PC01"));
         }
     }
 }

@@ -67,15 +67,15 @@ TEST_F(SupervisionTest, ACardThatRunsOutEndsTheSessionUnlessItMayOverdraw)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::CheckoutRoom room;
-        room.clock.set(start.addSecs(67 * 60));
-        room.addCard(QStringLiteral("C1"), c.remain, c.minutes, 100, QString::fromUtf8(c.status));
-        room.running("PC01", start, QStringLiteral("C1"));
-        room.supervision.tick();
-        EXPECT_EQ(room.computers.find(QStringLiteral("PC01"))->inSession(), !c.ends);
-        EXPECT_EQ(room.useLog().size(), c.ends ? 1 : 0);
+        test::CheckoutRoom cafe;
+        cafe.clock.set(start.addSecs(67 * 60));
+        cafe.addCard(QStringLiteral("C1"), c.remain, c.minutes, 100, QString::fromUtf8(c.status));
+        cafe.running("PC01", start, QStringLiteral("C1"));
+        cafe.supervision.tick();
+        EXPECT_EQ(cafe.computers.find(QStringLiteral("PC01"))->inSession(), !c.ends);
+        EXPECT_EQ(cafe.useLog().size(), c.ends ? 1 : 0);
         if (c.ends) {
-            EXPECT_EQ(room.card(QStringLiteral("C1")).first, c.remain - Money::fromYuan(4));
+            EXPECT_EQ(cafe.card(QStringLiteral("C1")).first, c.remain - Money::fromYuan(4));
         }
     }
 }
