@@ -71,6 +71,39 @@ QString MemberCard::tooManyFailuresText()
     return QStringLiteral("密码错误次数过多，请15分钟后再试。");
 }
 
+QString MemberCard::notMemberText()
+{
+    return QStringLiteral("您不是会员，不能修改会员卡密码");
+}
+
+QString MemberCard::wrongOldPasswordText()
+{
+    return QStringLiteral("您的原始会员密码不正确，不允许修改");
+}
+
+QString MemberCard::passwordChangedText()
+{
+    return QStringLiteral("密码修改成功，您下次登录时就要是用新改的这个密码了。");
+}
+
+QString MemberCard::unusableNewPasswordText()
+{
+    return QStringLiteral("新密码不能超过64个字节，也不能含有控制字符，请重新输入。");
+}
+
+bool MemberCard::usablePassword(const QString& password)
+{
+    if (password.toUtf8().size() > MaxPasswordBytes) {
+        return false;
+    }
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
 MemberCard::MemberCard(Database* database, const ServerSettings& settings, const Clock& clock)
     : m_database(database)
     , m_settings(settings)
@@ -247,6 +280,61 @@ void MemberCard::finishCheck(const QString& cardId, const QString& password, Ori
                                          << "could not be stored:" << error.message();
         }
     }
+}
+
+void MemberCard::changePasswordLater(const QString& computer, const QString& cardId, const QString& oldPassword,
+                                     const QString& newPassword, CheckDone done)
+{
+    if (m_throttle.locked(computer, cardId)) {
+        done(tooManyFailuresText());
+        return;
+    }
+    if (!usablePassword(newPassword)) {
+        done(unusableNewPasswordText());
+        return;
+    }
+    std::optional<Info> card;
+    try {
+        card = find(cardId);
+    } catch (const EDataSourceError& error) {
+        done(Result<QString>::failure(error.message()));
+        return;
+    }
+    if (!card) {
+        done(wrongOldPasswordText());
+        return;
+    }
+    const QString stored = card->password;
+    const QString typed = oldPassword.trimmed();
+    m_verifier->verifyAndReplace(
+        stored, typed, newPassword,
+        [this, computer, cardId, typed, newPassword, stored,
+         done = std::move(done)](const PasswordVerifier::Outcome& outcome) {
+            std::optional<Info> now;
+            try {
+                now = find(cardId);
+                if (now && now->password != stored) {
+                    // Changed meanwhile: the old password is the new value's.
+                    changePasswordLater(computer, cardId, typed, newPassword, done);
+                    return;
+                }
+                if (!now || !outcome.check.matches) {
+                    m_throttle.noteFailure(computer, cardId);
+                    done(wrongOldPasswordText());
+                    return;
+                }
+                if (outcome.newHash.isEmpty()) {
+                    done(Result<QString>::failure(QStringLiteral("the new password could not be hashed")));
+                    return;
+                }
+                m_throttle.noteSuccess(computer, cardId);
+                storeHash(cardId, outcome.newHash);
+            } catch (const EDataSourceError& error) {
+                done(Result<QString>::failure(error.message()));
+                return;
+            }
+            done(passwordChangedText());
+        });
 }
 
 int MemberCard::checksInFlight() const

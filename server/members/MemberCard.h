@@ -92,6 +92,16 @@ public:
     static QString wrongPasswordText();
     // A log-on refused by the throttle, whatever the password.
     static QString tooManyFailuresText();
+    // The answers to a member's password change at a client.
+    static QString notMemberText();
+    static QString wrongOldPasswordText();
+    static QString passwordChangedText();
+    static QString unusableNewPasswordText();
+    // The longest password a member may choose, in UTF-8 bytes.
+    static constexpr int MaxPasswordBytes = 64;
+    // A password a member may choose: at most MaxPasswordBytes, no control
+    // characters.
+    static bool usablePassword(const QString& password);
 
     static constexpr int MaxClientFailures = LogOnThrottle::MaxPairFailures;
     static constexpr int MaxComputerFailures = LogOnThrottle::MaxComputerFailures;
@@ -149,6 +159,15 @@ public:
                               const QString& computer, CheckDone done);
     // Checks whose password is being verified.
     int checksInFlight() const;
+
+    // A member's own password change from a client, for the card of that
+    // computer's session: the old password (blanks trimmed) is verified on
+    // a worker thread and counts with the log-on throttle of that computer
+    // and card (it tells a password as well as a log-on does); the new one
+    // must be usablePassword() and is stored as its hash. done gets the
+    // reply text, or the data source's failure.
+    void changePasswordLater(const QString& computer, const QString& cardId, const QString& oldPassword,
+                             const QString& newPassword, CheckDone done);
 
     // Log-ons of this card from this client are refused now (too many wrong
     // passwords for it there, or for any card there).

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <optional>
 
 namespace brenvik {
 
@@ -46,11 +47,16 @@ public:
     // Verifies typed against stored on a worker; done runs later on this
     // object's thread, never before verify() has returned.
     void verify(const QString& stored, const QString& typed, Done done);
+    // A password change: verifies typed against stored and, when it matches,
+    // hashes replacement on the same worker (Outcome::newHash; empty when
+    // hashing failed).
+    void verifyAndReplace(const QString& stored, const QString& typed, const QString& replacement, Done done);
 
     // Verifications whose outcome has not been delivered yet.
     int pending() const { return static_cast<int>(m_waiting.size()); }
 
 private:
+    void run(const QString& stored, const QString& typed, const std::optional<QString>& replacement, Done done);
     void deliver(quint64 id, const Outcome& outcome);
 
     QThreadPool m_pool;

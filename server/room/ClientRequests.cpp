@@ -51,9 +51,30 @@ void ClientRequests::checkoutRequested(const QString& computer)
     m_context.checkout->memberLeaves(computer);
 }
 
-void ClientRequests::cardPasswordChangeRequested(const QString& computer, const QString&, const QString&)
+void ClientRequests::cardPasswordChangeRequested(const QString& computer, const QString& oldPassword,
+                                                 const QString& newPassword)
 {
-    qCInfo(lcRequests) << computer << "asked to change a card password; that is done at the counter";
+    const ComputerEntry* row = m_context.computers.find(computer);
+    if (row == nullptr) {
+        return;
+    }
+    if (row->cardId.isEmpty()) {
+        sendError(computer, MemberCard::notMemberText());
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    m_context.cards.changePasswordLater(
+        computer, row->cardId, oldPassword, newPassword, [this, alive, computer](const Result<QString>& reply) {
+            if (alive.expired()) {
+                return;
+            }
+            if (!reply) {
+                qCWarning(lcRequests).noquote()
+                    << QStringLiteral("the password change of %1 was dropped: %2").arg(computer, reply.error());
+                return;
+            }
+            sendError(computer, *reply);
+        });
 }
 
 void ClientRequests::sendError(const QString& computer, const QString& text) const

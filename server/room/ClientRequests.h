@@ -1,6 +1,7 @@
 // Server's answers to the billing requests of the clients: a member logging
 // on at a client ("up"), a game session changing to the internet rate
-// ("cton") and a client asking for its bill so far ("??"). The main bar's
+// ("cton"), a client asking for its bill so far ("??"), a member leaving
+// ("down") and a member changing the card's password ("cpas"). The main bar's
 // network side matches the requests and hands them here (ClientRequestHandler).
 //
 //   ClientRequests requests({computers, settings, cards, clock, dataFolder, room, payOffComputers});
@@ -76,7 +77,8 @@ public:
     // "down": a row without a card is told to check out at the counter;
     // a member's session is ended (Checkout::memberLeaves).
     void checkoutRequested(const QString& computer) override;
-    // "cpas" belongs to the member window; it is not answered here.
+    // "cpas": a member changes the card password of the session at a PC
+    // (MemberCard::changePasswordLater); a PC without a member is told so.
     void cardPasswordChangeRequested(const QString& computer, const QString& oldPassword,
                                      const QString& newPassword) override;
 

@@ -405,3 +405,39 @@ TEST_F(ClientRequestsTest, ASessionThatCannotBeBilledIsNeverBilledZero)
     }
     EXPECT_EQ(saves, 0);
 }
+
+TEST_F(ClientRequestsTest, AMemberChangesTheCardPasswordAtThePc)
+{
+    running("PC01", QStringLiteral("上网"), "0,3,480,3,1200,4", "M0042");
+    running("PC02", QStringLiteral("上网"), "0,3,480,3,1200,4");
+    const auto change = [&](const char* pc, const QString& oldPassword, const QString& newPassword) {
+        requests.cardPasswordChangeRequested(QString::fromUtf8(pc), oldPassword, newPassword);
+        EXPECT_TRUE(test::waitUntil([&] { return cards.checksInFlight() == 0; }, 10000));
+    };
+    const QString tricky = QStringLiteral("a'b\"c~d -- e;");
+
+    change("PC02", QStringLiteral("1234"), tricky);
+    change("PC01", QStringLiteral("9999"), tricky);
+    change("PC01", QStringLiteral("1234"), QStringLiteral("ab\ncd"));
+    change("PC01", QStringLiteral(" 1234 "), tricky);
+    EXPECT_EQ(sent, (std::vector<Sent>{error("PC02", MemberCard::notMemberText()),
+                                       error("PC01", MemberCard::wrongOldPasswordText()),
+                                       error("PC01", MemberCard::unusableNewPasswordText()),
+                                       error("PC01", MemberCard::passwordChangedText())}));
+
+    // Only the password changed, to the hash of exactly what was sent.
+    const std::optional<MemberCard::Info> card = cards.find(QStringLiteral("M0042"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(PasswordHash::verify(card->password, tricky).matches);
+    EXPECT_FALSE(card->password.contains(tricky));
+    EXPECT_EQ(card->remain, Money::fromYuan(50));
+    EXPECT_EQ(card->jishi, 125);
+
+    // The old password is a password oracle too: wrong guesses lock it.
+    for (int i = 0; i < MemberCard::MaxClientFailures; ++i) {
+        change("PC01", QStringLiteral("guess%1").arg(i), QStringLiteral("x"));
+    }
+    change("PC01", tricky, QStringLiteral("x"));
+    EXPECT_EQ(sent.back(), error("PC01", MemberCard::tooManyFailuresText()));
+    EXPECT_TRUE(PasswordHash::verify(cards.find(QStringLiteral("M0042"))->password, tricky).matches);
+}
