@@ -11,6 +11,7 @@
 #include "common/db/EventLog.h"
 #include "common/net/Protocol.h"
 #include "common/platform/Launcher.h"
+#include "server/members/MemberAccounts.h"
 #include "server/members/MemberCard.h"
 #include "server/room/Checkout.h"
 #include "server/room/ClientRequests.h"
@@ -74,6 +75,7 @@ ServerCore::~ServerCore()
     m_requests.reset();
     m_supervision.reset();
     m_checkout.reset();
+    m_accounts.reset();
     m_memberCards.reset();
     m_database.reset();
 }
@@ -118,6 +120,7 @@ QString ServerCore::loadSettings()
     });
 
     m_memberCards = std::make_unique<MemberCard>(database(), m_settings, m_platform.clock);
+    m_accounts = std::make_unique<MemberAccounts>(*m_memberCards, m_platform.clock, m_operatorName);
     m_sessions = std::make_unique<SessionStart>(*m_computers, m_settings, m_platform.clock, *this);
     m_checkout =
         std::make_unique<Checkout>(Checkout::Context{*m_computers, m_settings, m_payOff, m_platform.clock, *this,

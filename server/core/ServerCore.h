@@ -44,6 +44,7 @@ class DataSourceErrorReporter;
 class HostName;
 class InstanceLock;
 class Launcher;
+class MemberAccounts;
 class MemberCard;
 class Registry;
 class ServerMain;
@@ -148,6 +149,7 @@ public:
     ServerMain& network() { return *m_network; }
     SessionStart& sessions() { return *m_sessions; }
     MemberCard& memberCards() { return *m_memberCards; }
+    MemberAccounts& memberAccounts() { return *m_accounts; }
     ClientRequests& clientRequests() { return *m_requests; }
     // Ending sessions: the checkout dialog's bills, AutoCheckout, "down".
     Checkout& checkout() { return *m_checkout; }
@@ -265,6 +267,7 @@ private:
     std::unique_ptr<ServerMain> m_network;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<MemberCard> m_memberCards;
+    std::unique_ptr<MemberAccounts> m_accounts;
     std::unique_ptr<SessionStart> m_sessions;
     std::unique_ptr<Checkout> m_checkout;
     std::unique_ptr<Supervision> m_supervision;

@@ -38,7 +38,7 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         {names({u"E1", u"btnAtt"}), S::Always, -1, &W::priceListClick},
         {names({u"R2"}), S::Always},
         {names({u"O3"}), S::Always},
-        {names({u"mnuMember", u"btnMember"}), S::Always, 3},
+        {names({u"mnuMember", u"btnMember"}), S::Always, 3, &W::memberClick},
         {names({u"mnuFindMem"}), S::Always},
         {names({u"D3", u"btnRec"}), S::Always, 2},
         {names({u"mnuStat", u"btnStat"}), S::Always, 6},

@@ -10,6 +10,7 @@
 #include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
+#include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmStart.h"
 #include "ui_TfrmComputerManager.h"
 
@@ -98,6 +99,8 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
                                                  m_core.clock(), m_services.dialogs, m_core.dataSourceErrors(),
                                                  m_services.printer},
                                       this);
+    m_members =
+        std::make_unique<TfrmMember>(m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher}, this);
     // Checkouts the supervision or a PC asks for open once the operator
     // is not in another dialog.
     connect(&m_core.checkout(), &Checkout::dialogWanted, this, &TfrmComputerManager::openWantedCheckouts,

@@ -51,6 +51,7 @@ class Launcher;
 class ServerCore;
 class TfrmFujia;
 class TfrmGet;
+class TfrmMember;
 class TfrmStart;
 struct ComputerEntry;
 
@@ -90,6 +91,7 @@ public:
     QMenu* pmView() const;
     TfrmStart& startDialog() { return *m_start; }
     TfrmGet& checkoutDialog() { return *m_get; }
+    TfrmMember& memberWindow() { return *m_members; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -176,6 +178,7 @@ private:
     // The commands' handlers (TfrmComputerManagerCommands.cpp).
     void startClick();
     void checkoutClick();
+    void memberClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<TfrmStart> m_start;
     std::unique_ptr<TfrmFujia> m_priceList;
     std::unique_ptr<TfrmGet> m_get;
+    std::unique_ptr<TfrmMember> m_members;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;
     QTimer* m_refreshTimer = nullptr;

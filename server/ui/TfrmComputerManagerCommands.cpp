@@ -9,6 +9,7 @@
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
+#include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmStart.h"
 #include "ui_TfrmComputerManager.h"
 
@@ -46,6 +47,11 @@ void TfrmComputerManager::checkoutClick()
         m_get->checkout(name);
     }
     m_core.refreshComputers();
+}
+
+void TfrmComputerManager::memberClick()
+{
+    m_members->showMembers();
 }
 
 void TfrmComputerManager::openWantedCheckouts()

@@ -9,22 +9,26 @@ add_library(server_ui STATIC
     ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
     ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMain.ui
+    ${_ui}/TfrmAddMember.cpp ${_ui}/TfrmAddMember.h ${_ui}/TfrmAddMember.ui
     ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h ${_ui}/TfrmAtt.ui
     ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h ${_ui}/TfrmAttShou.ui
     ${_ui}/ComputerManagerCommands.cpp ${_ui}/ComputerManagerCommands.h
     ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManager.ui
     ${_ui}/TfrmComputerManagerCommands.cpp ${_ui}/TfrmComputerManagerMenus.cpp
+    ${_ui}/TfrmFind.cpp ${_ui}/TfrmFind.h ${_ui}/TfrmFind.ui
     ${_ui}/TfrmGet.cpp ${_ui}/TfrmGet.h ${_ui}/TfrmGet.ui
     ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h ${_ui}/TfrmFujia.ui
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
+    ${_ui}/TfrmMember.cpp ${_ui}/TfrmMember.h ${_ui}/TfrmMember.ui
     ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSet.ui ${_ui}/TfrmSetPages.cpp
     ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h ${_ui}/TfrmSplash.ui
     ${_ui}/TfrmStart.cpp ${_ui}/TfrmStart.h ${_ui}/TfrmStart.ui
     ${_ui}/TicketPrinter.cpp ${_ui}/TicketPrinter.h
+    ${_ui}/TfrmZhengli.cpp ${_ui}/TfrmZhengli.h ${_ui}/TfrmZhengli.ui
     ${_ui}/ViewSettings.cpp ${_ui}/ViewSettings.h
     ${_ui}/WaitCursor.h
     ${_ui}/icons.qrc
 )
 brenvik_target_defaults(server_ui)
-target_link_libraries(server_ui PUBLIC server_core brenvik_data brenvik_dialogs_qt Qt6::Widgets Qt6::PrintSupport
+target_link_libraries(server_ui PUBLIC server_core brenvik_data brenvik_excel brenvik_dialogs_qt Qt6::Widgets Qt6::PrintSupport
     PRIVATE Qt6::Svg)
