@@ -13,6 +13,7 @@
 #include "server/settings/ServerSettings.h"
 #include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmAddMember.h"
+#include "server/ui/TfrmBarCode.h"
 #include "server/ui/TfrmFind.h"
 #include "server/ui/TfrmZhengli.h"
 #include "server/ui/WaitCursor.h"
@@ -70,11 +71,11 @@ TfrmMember::TfrmMember(ServerCore& core, Services services, QWidget* parent)
     connect(ui->FlatSpeedButton3, &QPushButton::clicked, this, &TfrmMember::filterClick);
     connect(ui->btnFilter1, &QPushButton::clicked, this, [this] { totalsClick(MemberAccounts::Totals::Fees); });
     connect(ui->btnFilter2, &QPushButton::clicked, this, [this] { totalsClick(MemberAccounts::Totals::Minutes); });
-    // The usage records and the barcodes come with their own windows.
-    for (QPushButton* later : {ui->FlatSpeedButton4, ui->FlatSpeedButton5}) {
-        later->setEnabled(false);
-        later->setToolTip(ComputerManagerCommands::notAvailableText());
-    }
+    m_barcodes = std::make_unique<TfrmBarCode>(BarCodeContext{m_services.dialogs, m_services.printer}, this);
+    connect(ui->FlatSpeedButton5, &QPushButton::clicked, this, &TfrmMember::barcodeClick);
+    // The usage records come with their own window.
+    ui->FlatSpeedButton4->setEnabled(false);
+    ui->FlatSpeedButton4->setToolTip(ComputerManagerCommands::notAvailableText());
     // A card a checkout charged shows its new balance.
     connect(&m_core.checkout(), &Checkout::settled, this, [this](const QString&, bool member) {
         if (member && isVisible()) {
@@ -326,6 +327,17 @@ bool TfrmMember::search(const QString& name, const QString& card, bool fromStart
     }
     selectRow(found);
     return true;
+}
+
+void TfrmMember::barcodeClick()
+{
+    // The cards the grid shows, in its order (a filtered grid prints only those).
+    QStringList shown;
+    for (const MemberRow& row : m_model->rows()) {
+        shown << row.cardId;
+    }
+    const MemberRow* member = current();
+    m_barcodes->open(shown, member != nullptr ? member->cardId : QString());
 }
 
 void TfrmMember::findClick()

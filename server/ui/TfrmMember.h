@@ -9,7 +9,8 @@
 // charged a card while it is visible.
 //
 // Controls (TfrmMember.ui): sgList, btnRefresh, btnAdd, btnDel, btnModify,
-// FlatSpeedButton1 "整理", FlatSpeedButton7 "导出", FlatSpeedButton4 "详细",
+// FlatSpeedButton1 "整理", FlatSpeedButton7 "导出", FlatSpeedButton4 "详细"
+// (the usage records: greyed until their window exists),
 // btnPassword "加钱", FlatSpeedButton6 "机时", FlatSpeedButton5 "条码",
 // FlatSpeedButton2 "查找", FlatSpeedButton3 "过滤", btnFilter1 "总金额",
 // btnFilter2 "总机时", StatusBar1.
@@ -22,6 +23,8 @@
 
 #include <memory>
 
+class QPrinter;
+
 namespace Ui {
 class TfrmMember;
 }
@@ -33,6 +36,7 @@ class Launcher;
 class MemberListModel;
 class ServerCore;
 class TfrmAddMember;
+class TfrmBarCode;
 class TfrmFind;
 struct ServerSettings;
 
@@ -44,7 +48,8 @@ public:
     struct Services
     {
         Dialogs& dialogs;
-        Launcher& launcher; // opens the exported workbook
+        Launcher& launcher;          // opens the exported workbook
+        QPrinter* printer = nullptr; // barcodes; null: a preview of the default printer
     };
 
     TfrmMember(ServerCore& core, Services services, QWidget* parent = nullptr);
@@ -70,6 +75,7 @@ public:
     void findClick();
     void filterClick();
     void totalsClick(MemberAccounts::Totals which);
+    void barcodeClick();
 
 private:
     // The selected member, or null on an empty grid.
@@ -88,6 +94,7 @@ private:
     MemberListModel* m_model = nullptr;
     std::unique_ptr<TfrmAddMember> m_add;
     std::unique_ptr<TfrmFind> m_find;
+    std::unique_ptr<TfrmBarCode> m_barcodes;
 };
 
 } // namespace brenvik

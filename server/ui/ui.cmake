@@ -1,6 +1,7 @@
 # server_ui: Server's windows (Qt Widgets) over server_core.
 set(_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(server_ui STATIC
+    ${_ui}/BarcodeSheetPrinter.cpp ${_ui}/BarcodeSheetPrinter.h
     ${_ui}/ComputerInfoPanel.cpp ${_ui}/ComputerInfoPanel.h ${_ui}/ComputerInfoPanel.ui
     ${_ui}/ComputerListModel.cpp ${_ui}/ComputerListModel.h
     ${_ui}/ComputerManagerIcons.cpp ${_ui}/ComputerManagerIcons.h
@@ -10,6 +11,8 @@ add_library(server_ui STATIC
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
     ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMain.ui
     ${_ui}/TfrmAddMember.cpp ${_ui}/TfrmAddMember.h ${_ui}/TfrmAddMember.ui
+    ${_ui}/TfrmBarCode.cpp ${_ui}/TfrmBarCode.h ${_ui}/TfrmBarCode.ui
+    ${_ui}/THUBarcode39.cpp ${_ui}/THUBarcode39.h
     ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h ${_ui}/TfrmAtt.ui
     ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h ${_ui}/TfrmAttShou.ui
     ${_ui}/ComputerManagerCommands.cpp ${_ui}/ComputerManagerCommands.h

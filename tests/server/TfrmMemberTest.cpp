@@ -10,6 +10,7 @@
 #include "server/members/MemberCard.h"
 #include "server/members/MemberListModel.h"
 #include "server/settings/ServerSettings.h"
+#include "server/ui/THUBarcode39.h"
 #include "tests/common/excel/XlsxReader.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
@@ -242,4 +243,19 @@ TEST_F(TfrmMemberTest, TheShownCardsAreExportedToAWorkbook)
     EXPECT_EQ(texts.at({1, 4}), QStringLiteral("卡号"));
     EXPECT_EQ(texts.at({2, 4}), QStringLiteral("C1"));
     EXPECT_EQ(texts.at({3, 5}), QStringLiteral("7.5"));
+}
+
+TEST_F(TfrmMemberTest, TheBarcodeDialogGetsTheShownCardsAndTheSelectedOne)
+{
+    openCards({{QStringLiteral("C1"), QStringLiteral("50")}, {QStringLiteral("C2"), QStringLiteral("7.5")}});
+    members->selectRow(1);
+    test::ModalDriver driver({[&](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("打印条形码"));
+        const auto* sample = dialog->findChild<THUBarcode39*>(QStringLiteral("bcBar"));
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->barStr(), QStringLiteral("C2"));
+        click(dialog, "btnClose");
+    }});
+    members->barcodeClick();
+    EXPECT_TRUE(driver.finished());
 }
