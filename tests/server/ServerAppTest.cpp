@@ -14,6 +14,7 @@
 #include "common/net/RoomKeys.h"
 #include "server/billing/TimeFee.h"
 #include "server/core/ServerCore.h"
+#include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/room/SessionStart.h"
@@ -862,4 +863,41 @@ TEST_F(ServerAppTest, AMemberLeavingAtTheClientIsSettledAndThePcRestarted)
     EXPECT_TRUE(pc05 == nullptr || !pc05->inSession());
     ASSERT_NE(saved.find(QStringLiteral("PC06")), nullptr);
     EXPECT_TRUE(saved.find(QStringLiteral("PC06"))->inSession());
+}
+
+TEST_F(ServerAppTest, AMemberChangesTheCardPasswordFromThePcAndOnlyItsHashChanges)
+{
+    createServerKey();
+    const std::unique_ptr<test::RoomPeer> room = enrolledRoom();
+    test::RoomPeer& peer = *room;
+    auto shell = makeShell();
+    ASSERT_EQ(shell->start(), ServerApp::Start::Running);
+    Query& q = shell->core().database()->query();
+    q.setText(QStringLiteral("INSERT INTO userlist(UserName,CardId,remain,password,status,tmemo,zhekou,jishi,jingban) "
+                             "VALUES('李四','M0042',50,:p,'正常',' ',100,600,'张三')"));
+    q.bindText(QStringLiteral(":p"), PasswordHash::hash(QStringLiteral("1234")));
+    q.execute();
+    q.clear();
+    shell->core().computers().add(QStringLiteral("PC05"));
+    shell->core().startSessions(
+        {QStringLiteral("PC05")},
+        SessionFields{QStringLiteral("0"), QString(), QStringLiteral("M0042"), QStringLiteral("上网"), QString()});
+
+    // Quotes, "~" and "--" in the new password are its text, nothing else.
+    const QString chosen = QStringLiteral("x', remain='9999~--");
+    peer.request(QStringLiteral("PC05"), QStringLiteral("cpas1234~") + chosen);
+    const auto answered = [&] {
+        for (const test::RoomPeer::Heard& h : peer.heardFrom(QStringLiteral("COUNTER"))) {
+            if (h.signedByServer && h.lines.size() >= 6 && h.lines.at(2) == u"PC05" &&
+                h.lines.at(5) == MemberCard::passwordChangedText()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::waitUntil(answered, 10000));
+    const std::optional<MemberCard::Info> card = shell->core().memberCards().find(QStringLiteral("M0042"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(PasswordHash::verify(card->password, chosen).matches);
+    EXPECT_EQ(card->remain, Money::fromYuan(50));
 }
