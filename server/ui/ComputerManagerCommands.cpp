@@ -40,7 +40,7 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         {names({u"O3"}), S::Always},
         {names({u"mnuMember", u"btnMember"}), S::Always, 3, &W::memberClick},
         {names({u"mnuFindMem"}), S::Always},
-        {names({u"D3", u"btnRec"}), S::Always, 2},
+        {names({u"D3", u"btnRec"}), S::Always, 2, &W::usageClick},
         {names({u"mnuStat", u"btnStat"}), S::Always, 6},
         {names({u"V1", u"btnHis"}), S::Always},
         {names({u"mnuLocalLog"}), S::Always, 4},

@@ -11,6 +11,7 @@
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
 #include "server/ui/TfrmMember.h"
+#include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
 #include "ui_TfrmComputerManager.h"
 
@@ -99,8 +100,9 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
                                                  m_core.clock(), m_services.dialogs, m_core.dataSourceErrors(),
                                                  m_services.printer},
                                       this);
-    m_members =
-        std::make_unique<TfrmMember>(m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher}, this);
+    m_usage = std::make_unique<TfrmSJDetail>(m_core, m_services.dialogs, this);
+    m_members = std::make_unique<TfrmMember>(
+        m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher, m_services.printer}, *m_usage, this);
     // Checkouts the supervision or a PC asks for open once the operator
     // is not in another dialog.
     connect(&m_core.checkout(), &Checkout::dialogWanted, this, &TfrmComputerManager::openWantedCheckouts,

@@ -52,6 +52,7 @@ class ServerCore;
 class TfrmFujia;
 class TfrmGet;
 class TfrmMember;
+class TfrmSJDetail;
 class TfrmStart;
 struct ComputerEntry;
 
@@ -92,6 +93,7 @@ public:
     TfrmStart& startDialog() { return *m_start; }
     TfrmGet& checkoutDialog() { return *m_get; }
     TfrmMember& memberWindow() { return *m_members; }
+    TfrmSJDetail& usageWindow() { return *m_usage; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -179,6 +181,7 @@ private:
     void startClick();
     void checkoutClick();
     void memberClick();
+    void usageClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
@@ -205,6 +208,7 @@ private:
     std::unique_ptr<TfrmStart> m_start;
     std::unique_ptr<TfrmFujia> m_priceList;
     std::unique_ptr<TfrmGet> m_get;
+    std::unique_ptr<TfrmSJDetail> m_usage;
     std::unique_ptr<TfrmMember> m_members;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;

@@ -10,6 +10,7 @@
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
 #include "server/ui/TfrmMember.h"
+#include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
 #include "ui_TfrmComputerManager.h"
 
@@ -52,6 +53,11 @@ void TfrmComputerManager::checkoutClick()
 void TfrmComputerManager::memberClick()
 {
     m_members->showMembers();
+}
+
+void TfrmComputerManager::usageClick()
+{
+    m_usage->showUsage();
 }
 
 void TfrmComputerManager::openWantedCheckouts()

@@ -11,10 +11,10 @@
 #include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
-#include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmAddMember.h"
 #include "server/ui/TfrmBarCode.h"
 #include "server/ui/TfrmFind.h"
+#include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmZhengli.h"
 #include "server/ui/WaitCursor.h"
 #include "ui_TfrmMember.h"
@@ -37,11 +37,12 @@ QString filteredText(qsizetype count)
 
 } // namespace
 
-TfrmMember::TfrmMember(ServerCore& core, Services services, QWidget* parent)
+TfrmMember::TfrmMember(ServerCore& core, Services services, TfrmSJDetail& usage, QWidget* parent)
     : QDialog(parent)
     , m_core(core)
     , m_services(services)
     , m_accounts(core.memberAccounts())
+    , m_usage(usage)
     , ui(std::make_unique<Ui::TfrmMember>())
 {
     ui->setupUi(this);
@@ -73,9 +74,7 @@ TfrmMember::TfrmMember(ServerCore& core, Services services, QWidget* parent)
     connect(ui->btnFilter2, &QPushButton::clicked, this, [this] { totalsClick(MemberAccounts::Totals::Minutes); });
     m_barcodes = std::make_unique<TfrmBarCode>(BarCodeContext{m_services.dialogs, m_services.printer}, this);
     connect(ui->FlatSpeedButton5, &QPushButton::clicked, this, &TfrmMember::barcodeClick);
-    // The usage records come with their own window.
-    ui->FlatSpeedButton4->setEnabled(false);
-    ui->FlatSpeedButton4->setToolTip(ComputerManagerCommands::notAvailableText());
+    connect(ui->FlatSpeedButton4, &QPushButton::clicked, this, &TfrmMember::usageClick);
     // A card a checkout charged shows its new balance.
     connect(&m_core.checkout(), &Checkout::settled, this, [this](const QString&, bool member) {
         if (member && isVisible()) {
@@ -338,6 +337,12 @@ void TfrmMember::barcodeClick()
     }
     const MemberRow* member = current();
     m_barcodes->open(shown, member != nullptr ? member->cardId : QString());
+}
+
+void TfrmMember::usageClick()
+{
+    const MemberRow* member = current();
+    m_usage.showUsage(member != nullptr ? std::optional<QString>(member->cardId) : std::nullopt);
 }
 
 void TfrmMember::findClick()

@@ -9,8 +9,7 @@
 // charged a card while it is visible.
 //
 // Controls (TfrmMember.ui): sgList, btnRefresh, btnAdd, btnDel, btnModify,
-// FlatSpeedButton1 "整理", FlatSpeedButton7 "导出", FlatSpeedButton4 "详细"
-// (the usage records: greyed until their window exists),
+// FlatSpeedButton1 "整理", FlatSpeedButton7 "导出", FlatSpeedButton4 "详细",
 // btnPassword "加钱", FlatSpeedButton6 "机时", FlatSpeedButton5 "条码",
 // FlatSpeedButton2 "查找", FlatSpeedButton3 "过滤", btnFilter1 "总金额",
 // btnFilter2 "总机时", StatusBar1.
@@ -38,6 +37,7 @@ class ServerCore;
 class TfrmAddMember;
 class TfrmBarCode;
 class TfrmFind;
+class TfrmSJDetail;
 struct ServerSettings;
 
 class TfrmMember : public QDialog
@@ -52,7 +52,8 @@ public:
         QPrinter* printer = nullptr; // barcodes; null: a preview of the default printer
     };
 
-    TfrmMember(ServerCore& core, Services services, QWidget* parent = nullptr);
+    // usage: the member usage window "详细" shows (owned by the main window).
+    TfrmMember(ServerCore& core, Services services, TfrmSJDetail& usage, QWidget* parent = nullptr);
     ~TfrmMember() override;
 
     // Shows the window with every card loaded.
@@ -76,6 +77,7 @@ public:
     void filterClick();
     void totalsClick(MemberAccounts::Totals which);
     void barcodeClick();
+    void usageClick();
 
 private:
     // The selected member, or null on an empty grid.
@@ -90,6 +92,7 @@ private:
     ServerCore& m_core;
     Services m_services;
     MemberAccounts& m_accounts;
+    TfrmSJDetail& m_usage;
     std::unique_ptr<Ui::TfrmMember> ui;
     MemberListModel* m_model = nullptr;
     std::unique_ptr<TfrmAddMember> m_add;

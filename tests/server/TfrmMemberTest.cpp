@@ -5,12 +5,15 @@
 
 #include "common/Clock.h"
 #include "common/PasswordHash.h"
+#include "common/db/Database.h"
 #include "common/dialogs/Dialogs.h"
 #include "server/core/ServerCore.h"
 #include "server/members/MemberCard.h"
 #include "server/members/MemberListModel.h"
+#include "server/members/MemberUsage.h"
 #include "server/settings/ServerSettings.h"
 #include "server/ui/THUBarcode39.h"
+#include "server/ui/TfrmSJDetail.h"
 #include "tests/common/excel/XlsxReader.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
@@ -45,7 +48,8 @@ protected:
     {
         core.loadSettings();
         core.openDataSource();
-        members = std::make_unique<TfrmMember>(core, TfrmMember::Services{dialogs, launcher});
+        usage = std::make_unique<TfrmSJDetail>(core, dialogs);
+        members = std::make_unique<TfrmMember>(core, TfrmMember::Services{dialogs, launcher}, *usage);
     }
 
     ~TfrmMemberTest() override
@@ -90,6 +94,7 @@ protected:
     FakeDataSourceErrorReporter dataErrors;
     FakeDialogs dialogs;
     ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    std::unique_ptr<TfrmSJDetail> usage;
     std::unique_ptr<TfrmMember> members;
 };
 
@@ -258,4 +263,49 @@ TEST_F(TfrmMemberTest, TheBarcodeDialogGetsTheShownCardsAndTheSelectedOne)
     }});
     members->barcodeClick();
     EXPECT_TRUE(driver.finished());
+}
+
+TEST_F(TfrmMemberTest, TheUsageWindowShowsAMembersRecordsWithTotalsAndDeletesThem)
+{
+    openCards({{QStringLiteral("C1"), QStringLiteral("50")}, {QStringLiteral("C2"), QStringLiteral("50")}});
+    for (const auto& [card, fee, minutes] :
+         {std::tuple{"C1", 65000, 100}, std::tuple{"C1", 40000, 60}, std::tuple{"C2", 30000, 40}}) {
+        Query& q = core.database()->query();
+        q.setText(QStringLiteral("INSERT INTO ulist(cardid,indate,fee,usetime,incard,shou) "
+                                 "VALUES(:a,:b,:c,:d,'刷卡','张三')"));
+        q.bindText(QStringLiteral(":a"), QString::fromUtf8(card));
+        q.bindDateTime(QStringLiteral(":b"), clock.now());
+        q.bindMoney(QStringLiteral(":c"), Money::fromCount(fee));
+        q.bindInteger(QStringLiteral(":d"), minutes);
+        q.execute();
+        q.clear();
+    }
+    // "详细" on the first card.
+    members->selectRow(0);
+    members->usageClick();
+    UsageListModel& model = usage->model();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.text(0, 0), QStringLiteral("C1"));
+    EXPECT_EQ(model.text(2, 0), QStringLiteral("   合计"));
+    EXPECT_EQ(model.text(2, 2), QStringLiteral("160"));
+    EXPECT_EQ(model.text(2, 3), QStringLiteral("10.5"));
+
+    usage->choose(TfrmSJDetail::everybody());
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.text(3, 3), QStringLiteral("13.5"));
+
+    core.settings().dataDeletionPassword = PasswordHash::hash(QStringLiteral("boss"));
+    usage->choose(QStringLiteral("C1"));
+    dialogs.answerText(QStringLiteral("boss"));
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    usage->deleteClick();
+    EXPECT_EQ(dialogs.lastShown()->text, QStringLiteral("是否真要删除选中的这个人的所有上机数据?"));
+    ASSERT_EQ(model.rowCount(), 2) << "everybody's, C2's one record left";
+    EXPECT_EQ(model.text(0, 0), QStringLiteral("C2"));
+
+    dialogs.answerText(QStringLiteral("boss"));
+    dialogs.answerMessage(Dialogs::Button::Yes);
+    usage->clearClick();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.text(0, 3), QString()) << "the sum of no records is empty";
 }

@@ -1,0 +1,136 @@
+#include "server/ui/TfrmSJDetail.h"
+
+#include "common/db/DataSourceErrorReporter.h"
+#include "common/dialogs/Dialogs.h"
+#include "server/core/ServerCore.h"
+#include "server/members/MemberUsage.h"
+#include "server/settings/ServerSettings.h"
+#include "server/ui/WaitCursor.h"
+#include "ui_TfrmSJDetail.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace brenvik {
+
+namespace {
+
+const QString AppTitle = QStringLiteral("Brenvik网管软件服务器端");
+
+} // namespace
+
+TfrmSJDetail::TfrmSJDetail(ServerCore& core, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent)
+    , m_core(core)
+    , m_dialogs(dialogs)
+    , m_usage(std::make_unique<MemberUsage>(core.memberCards()))
+    , ui(std::make_unique<Ui::TfrmSJDetail>())
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::Window);
+    m_model = new UsageListModel(this);
+    ui->sgList->setModel(m_model);
+    ui->sgList->verticalHeader()->hide();
+    connect(ui->cbUsers, &QComboBox::textActivated, this, &TfrmSJDetail::choose);
+    connect(ui->btnRefresh, &QPushButton::clicked, this, &TfrmSJDetail::refresh);
+    connect(ui->btnDel, &QPushButton::clicked, this, &TfrmSJDetail::deleteClick);
+    connect(ui->btnClear, &QPushButton::clicked, this, &TfrmSJDetail::clearClick);
+}
+
+TfrmSJDetail::~TfrmSJDetail() = default;
+
+void TfrmSJDetail::showUsage(const std::optional<QString>& cardId)
+{
+    show();
+    raise();
+    activateWindow();
+    reloadMembers();
+    ui->cbUsers->setEditText(cardId.value_or(everybody()));
+    refresh();
+}
+
+void TfrmSJDetail::reloadMembers()
+{
+    QStringList cards;
+    if (!guardDataSource(m_core.dataSourceErrors(), [&] { cards = m_usage->cards(); })) {
+        return;
+    }
+    const QString shown = ui->cbUsers->currentText();
+    ui->cbUsers->clear();
+    ui->cbUsers->addItem(everybody());
+    ui->cbUsers->addItems(cards);
+    ui->cbUsers->setEditText(shown.isEmpty() ? everybody() : shown);
+}
+
+std::optional<QString> TfrmSJDetail::chosenCard() const
+{
+    const QString text = ui->cbUsers->currentText();
+    if (text.isEmpty() || text == everybody()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void TfrmSJDetail::choose(const QString& entry)
+{
+    ui->cbUsers->setEditText(entry);
+    refresh();
+}
+
+void TfrmSJDetail::refresh()
+{
+    const WaitCursor wait;
+    if (ui->cbUsers->currentText().isEmpty()) {
+        ui->cbUsers->setEditText(everybody());
+    }
+    guardDataSource(m_core.dataSourceErrors(), [&] { m_model->setListing(m_usage->records(chosenCard())); });
+}
+
+bool TfrmSJDetail::passwordGranted()
+{
+    if (m_core.settings().dataDeletionPassword.isEmpty()) {
+        return true;
+    }
+    const QString typed = m_dialogs.askText(QStringLiteral("请输入数据操作数据密码:"), Dialogs::InputMode::Password);
+    if (typed == Dialogs::cancelledText()) {
+        return false;
+    }
+    if (!m_core.checkPassword(&ServerSettings::dataDeletionPassword, typed)) {
+        m_dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Dialogs::Icon::Error,
+                          Dialogs::Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void TfrmSJDetail::remove(const std::optional<QString>& cardId, const QString& question)
+{
+    if (!passwordGranted() || !m_dialogs.question(question, AppTitle)) {
+        return;
+    }
+    if (!guardDataSource(m_core.dataSourceErrors(), [&] { m_usage->remove(cardId); })) {
+        return;
+    }
+    ui->cbUsers->setEditText(everybody());
+    reloadMembers();
+    refresh();
+}
+
+void TfrmSJDetail::deleteClick()
+{
+    const std::optional<QString> card = chosenCard();
+    if (!card) {
+        clearClick(); // everybody shown: the same as "清空"
+        return;
+    }
+    remove(card, QStringLiteral("是否真要删除选中的这个人的所有上机数据?"));
+}
+
+void TfrmSJDetail::clearClick()
+{
+    remove(std::nullopt, QStringLiteral("是否真要删除所有人的上机数据?"));
+}
+
+} // namespace brenvik
