@@ -204,7 +204,7 @@ bool TfrmMember::passwordGranted(QString ServerSettings::*stored, const QString&
     return true;
 }
 
-void TfrmMember::addMoneyClick()
+void TfrmMember::topUp(const QString& prompt, const TopUp& apply)
 {
     const MemberRow* member = current();
     if (member == nullptr ||
@@ -213,54 +213,50 @@ void TfrmMember::addMoneyClick()
     }
     const QString cardId = member->cardId;
     const int row = currentRow();
-    const QString text = m_services.dialogs.askText(
-        QStringLiteral("请输入要增加的钱的数量,如果要扣钱, 请输入负数. 单位:元"), Dialogs::InputMode::Text);
+    const QString text = m_services.dialogs.askText(prompt, Dialogs::InputMode::Text);
     if (text == Dialogs::cancelledText()) {
         return;
     }
-    const std::optional<Money> amount = Money::parse(text);
-    if (!amount) {
-        error(QStringLiteral("您输入的不是一个合法的数字, 操作不成功"), ErrorTitle);
-        return;
-    }
-    if (*amount > Money::fromYuan(MemberAccounts::MaxYuan) || *amount < Money::fromYuan(-MemberAccounts::MaxYuan)) {
-        error(MemberAccounts::tooLargeText(), ErrorTitle);
-        return;
-    }
     std::optional<MemberRow> after;
-    if (guardDataSource(m_core.dataSourceErrors(), [&] { after = m_accounts.addMoney(cardId, *amount); }) && after) {
+    if (guardDataSource(m_core.dataSourceErrors(), [&] { after = apply(cardId, text); }) && after) {
         m_model->replaceRow(row, *after);
     }
 }
 
+void TfrmMember::addMoneyClick()
+{
+    topUp(QStringLiteral("请输入要增加的钱的数量,如果要扣钱, 请输入负数. 单位:元"),
+          [this](const QString& cardId, const QString& text) -> std::optional<MemberRow> {
+              const std::optional<Money> amount = Money::parse(text);
+              if (!amount) {
+                  error(QStringLiteral("您输入的不是一个合法的数字, 操作不成功"), ErrorTitle);
+                  return std::nullopt;
+              }
+              if (*amount > Money::fromYuan(MemberAccounts::MaxYuan) ||
+                  *amount < Money::fromYuan(-MemberAccounts::MaxYuan)) {
+                  error(MemberAccounts::tooLargeText(), ErrorTitle);
+                  return std::nullopt;
+              }
+              return m_accounts.addMoney(cardId, *amount);
+          });
+}
+
 void TfrmMember::addMinutesClick()
 {
-    const MemberRow* member = current();
-    if (member == nullptr ||
-        !passwordGranted(&ServerSettings::addMoneyPassword, QStringLiteral("请输入加钱、加机时密码:"))) {
-        return;
-    }
-    const QString cardId = member->cardId;
-    const int row = currentRow();
-    const QString text = m_services.dialogs.askText(
-        QStringLiteral("请输入要增加的机时的数量,如果要减少, 请输入负数. 单位:分钟"), Dialogs::InputMode::Text);
-    if (text == Dialogs::cancelledText()) {
-        return;
-    }
-    bool whole = false;
-    const qint64 minutes = text.trimmed().toLongLong(&whole);
-    if (!whole) {
-        error(QStringLiteral("您输入的不是一个合法的整数, 操作不成功"), ErrorTitle);
-        return;
-    }
-    if (minutes > MemberAccounts::MaxMinutes || minutes < -MemberAccounts::MaxMinutes) {
-        error(MemberAccounts::tooLargeText(), ErrorTitle);
-        return;
-    }
-    std::optional<MemberRow> after;
-    if (guardDataSource(m_core.dataSourceErrors(), [&] { after = m_accounts.addMinutes(cardId, minutes); }) && after) {
-        m_model->replaceRow(row, *after);
-    }
+    topUp(QStringLiteral("请输入要增加的机时的数量,如果要减少, 请输入负数. 单位:分钟"),
+          [this](const QString& cardId, const QString& text) -> std::optional<MemberRow> {
+              bool whole = false;
+              const qint64 minutes = text.trimmed().toLongLong(&whole);
+              if (!whole) {
+                  error(QStringLiteral("您输入的不是一个合法的整数, 操作不成功"), ErrorTitle);
+                  return std::nullopt;
+              }
+              if (minutes > MemberAccounts::MaxMinutes || minutes < -MemberAccounts::MaxMinutes) {
+                  error(MemberAccounts::tooLargeText(), ErrorTitle);
+                  return std::nullopt;
+              }
+              return m_accounts.addMinutes(cardId, minutes);
+          });
 }
 
 void TfrmMember::cleanUpClick()

@@ -20,7 +20,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -85,6 +87,11 @@ private:
     // Asks for the password the setting holds, when one is set; true when
     // the operator may go on.
     bool passwordGranted(QString ServerSettings::*stored, const QString& prompt);
+    // A money or minutes top-up of the selected member: the password, the
+    // amount asked for, then apply (which checks the text, says what is
+    // wrong with it, and changes the card).
+    using TopUp = std::function<std::optional<MemberRow>(const QString& cardId, const QString& text)>;
+    void topUp(const QString& prompt, const TopUp& apply);
     void showFiltered(const QList<MemberRow>& rows);
     bool search(const QString& name, const QString& card, bool fromStart);
     void error(const QString& text, const QString& title);
