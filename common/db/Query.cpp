@@ -35,29 +35,42 @@ void Query::clear()
     m_recordCount = -1;
 }
 
+void Query::bind(const QString& name, QVariant value)
+{
+    // A value bound again under its name replaces the one before: a
+    // statement run in a loop keeps one value a name.
+    for (auto& [bound, old] : m_bindings) {
+        if (bound == name) {
+            old = std::move(value);
+            return;
+        }
+    }
+    m_bindings.append({name, std::move(value)});
+}
+
 void Query::bindText(const QString& name, const QString& value)
 {
-    m_bindings.append({name, value.isNull() ? QStringLiteral("") : value});
+    bind(name, value.isNull() ? QStringLiteral("") : value);
 }
 
 void Query::bindDateTime(const QString& name, const QDateTime& value)
 {
-    m_bindings.append({name, ValueBinding::dateTime(value)});
+    bind(name, ValueBinding::dateTime(value));
 }
 
 void Query::bindMoney(const QString& name, Money value)
 {
-    m_bindings.append({name, ValueBinding::money(value, m_engine)});
+    bind(name, ValueBinding::money(value, m_engine));
 }
 
 void Query::bindInteger(const QString& name, qint64 value)
 {
-    m_bindings.append({name, value});
+    bind(name, value);
 }
 
 void Query::bindFloat(const QString& name, double value)
 {
-    m_bindings.append({name, value});
+    bind(name, value);
 }
 
 void Query::run(bool returnsRows)

@@ -68,6 +68,7 @@ public:
 
 private:
     void run(bool returnsRows);
+    void bind(const QString& name, QVariant value);
     QString displayText(const QVariant& value) const;
     static Money moneyOf(const QVariant& value);
     static qint64 integerOf(const QVariant& value);
