@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -132,7 +133,7 @@ static void BM_LoadAllCards(benchmark::State& state)
         MemberListModel model;
         MemberListing listing = file->accounts.loadAll();
         model.setRows(std::move(listing.rows));
-        kept = residentBytes() - before;
+        kept = std::max(kept, residentBytes() - before);
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["MiB kept"] = static_cast<double>(kept) / (1024.0 * 1024.0);

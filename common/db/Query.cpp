@@ -102,6 +102,9 @@ void Query::run(bool returnsRows)
         throw EDataSourceError::fromSqlError(error, m_text);
     }
     m_hasResult = returnsRows && m_query.isSelect();
+    // The columns once a result, not once a value: a load of many rows asks
+    // for every cell.
+    m_record = m_hasResult ? m_query.record() : QSqlRecord();
     m_recordCount = -1;
     m_atEnd = !m_hasResult || !m_query.next();
 }
@@ -183,7 +186,7 @@ QVariant Query::value(const QString& column) const
     if (m_atEnd) {
         throw EDataSourceError({QStringLiteral("没有当前记录：") + column});
     }
-    const int index = m_query.record().indexOf(column);
+    const int index = m_record.indexOf(column);
     if (index < 0) {
         throw EDataSourceError({QStringLiteral("找不到字段 ") + column, m_text});
     }
@@ -195,7 +198,7 @@ QVariant Query::value(int position) const
     if (m_atEnd) {
         throw EDataSourceError({QStringLiteral("没有当前记录")});
     }
-    if (position < 0 || position >= m_query.record().count()) {
+    if (position < 0 || position >= m_record.count()) {
         throw EDataSourceError({QStringLiteral("没有第 %1 个字段").arg(position), m_text});
     }
     return m_query.value(position);

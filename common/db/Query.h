@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -77,6 +78,7 @@ private:
     QSqlDatabase m_connection;
     DataSourceSettings::Engine m_engine;
     QSqlQuery m_query;
+    QSqlRecord m_record; // the columns of the current result
     QString m_text;
     QString m_preparedText; // the statement m_query holds prepared
     QList<std::pair<QString, QVariant>> m_bindings;

@@ -46,6 +46,48 @@ Money ValueBinding::moneyFrom(const QVariant& value)
     }
 }
 
+namespace {
+
+// The number of `count` digits at `from`, or -1.
+int digits(const QString& text, qsizetype from, int count)
+{
+    int number = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+std::optional<QDateTime> fixedDateTime(const QString& text)
+{
+    const qsizetype length = text.size();
+    if ((length != 10 && length != 19 && length != 23) || text.at(4) != u'-' || text.at(7) != u'-') {
+        return std::nullopt;
+    }
+    const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    if (length == 10) {
+        return QDateTime(date, QTime(0, 0));
+    }
+    if (text.at(10) != u' ' || text.at(13) != u':' || text.at(16) != u':' || (length == 23 && text.at(19) != u'.')) {
+        return std::nullopt;
+    }
+    const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2),
+                     length == 23 ? digits(text, 20, 3) : 0);
+    if (!time.isValid()) {
+        return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 std::optional<QDateTime> ValueBinding::dateTimeFrom(const QVariant& value)
 {
     if (value.isNull()) {
@@ -60,6 +102,12 @@ std::optional<QDateTime> ValueBinding::dateTimeFrom(const QVariant& value)
     }
     QString text = value.toString().trimmed();
     text.replace(u'T', u' ');
+    // The form this program writes ("yyyy-MM-dd HH:mm:ss.zzz", or its first
+    // 19 or 10 characters), read without the general parser: a list of many
+    // rows reads two dates a row.
+    if (const std::optional<QDateTime> fast = fixedDateTime(text)) {
+        return fast;
+    }
     for (const QString& format :
          {dateTimeFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss.z"),
           QStringLiteral("yyyy-MM-dd HH:mm:ss.zz"), QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
