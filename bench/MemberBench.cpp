@@ -103,9 +103,11 @@ struct CardFile
     MemberAccounts accounts{cards, clock, operatorName};
 };
 
+// The card files by engine, filled once; emptied before the application goes.
+std::map<bool, std::unique_ptr<CardFile>> files;
+
 CardFile* cardFile(benchmark::State& state)
 {
-    static std::map<bool, std::unique_ptr<CardFile>> files;
     const bool postgres = state.range(0) == 1;
     if (postgres && qEnvironmentVariable("BRENVIK_TEST_PG").isEmpty()) {
         state.SkipWithError("no PostgreSQL (run under scripts/with-test-databases)");
@@ -173,5 +175,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    files.clear();
     return 0;
 }

@@ -77,10 +77,15 @@ struct Index
 };
 
 const Index Indexes[] = {
-    {"userlist_cardid", "userlist", "CardId", true}, {"ulist_cardid", "ulist", "cardid", false},
-    {"ulist_indate", "ulist", "indate", false},      {"uselog_time2", "uselog", "time2", false},
-    {"uselog_time1", "uselog", "Time1", false},      {"evelog_shijian", "eveLog", "shijian", false},
+    {"userlist_cardid", "userlist", "CardId", true},
+    {"ulist_cardid", "ulist", "cardid", false},
+    {"ulist_indate", "ulist", "indate", false},
+    {"uselog_time2", "uselog", "time2", false},
+    {"uselog_time1", "uselog", "Time1", false},
+    {"evelog_shijian", "eveLog", "shijian", false},
     {"sales_time1", "Sales", "Time1", false},
+    // The members' totals read the sums of one card's records from the index alone.
+    {"ulist_cardid_totals", "ulist", "cardid,fee,usetime", false},
 };
 
 const char* typeName(Column::Kind kind, Schema::Dialect dialect)
