@@ -5,7 +5,6 @@
 #include "tests/common/db/TestDataSources.h"
 #include "tests/server/CheckoutRoom.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace brenvik;
@@ -32,14 +31,6 @@ protected:
     test::TempDir dir;
     std::unique_ptr<test::CheckoutRoom> room;
 };
-
-std::string sourceName(const ::testing::TestParamInfo<const char*>& info)
-{
-    std::string name = info.param;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return c == ':' || c == '-'; }, '_');
-    return name;
-}
 
 } // namespace
 
@@ -88,5 +79,4 @@ TEST_P(CheckoutEnginesTest, ACheckoutStoppedAfterItsCommitIsClosedNotBilledAgain
     EXPECT_EQ(room->card(QStringLiteral("C1")), std::pair(Money::fromCount(435000), qint64(500)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CheckoutEnginesTest,
-                         ::testing::Values("sqlite", "postgresql", "odbc:vexaria", "odbc:vexaria-pg"), sourceName);
+INSTANTIATE_TEST_SUITE_P(Engines, CheckoutEnginesTest, test::allTestDataSources(), test::testDataSourceName);

@@ -5,7 +5,6 @@
 #include "tests/common/db/TestDataSources.h"
 #include "tests/server/CheckoutRoom.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace brenvik;
@@ -41,14 +40,6 @@ protected:
     std::unique_ptr<test::CheckoutRoom> room;
     std::unique_ptr<MemberAccounts> accounts;
 };
-
-std::string sourceName(const ::testing::TestParamInfo<const char*>& info)
-{
-    std::string name = info.param;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return c == ':' || c == '-'; }, '_');
-    return name;
-}
 
 } // namespace
 
@@ -88,5 +79,4 @@ TEST_P(MemberAccountsEnginesTest, CardsAreKeptExactlyAndFoundByDaysTotalsAndUse)
     EXPECT_EQ(accounts->loadAll().rows.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MemberAccountsEnginesTest,
-                         ::testing::Values("sqlite", "postgresql", "odbc:vexaria", "odbc:vexaria-pg"), sourceName);
+INSTANTIATE_TEST_SUITE_P(Engines, MemberAccountsEnginesTest, test::allTestDataSources(), test::testDataSourceName);

@@ -96,17 +96,6 @@ protected:
     std::unique_ptr<Database> db;
 };
 
-std::string sourceName(const ::testing::TestParamInfo<const char*>& info)
-{
-    std::string name = info.param;
-    for (char& c : name) {
-        if (c == ':' || c == '-') {
-            c = '_';
-        }
-    }
-    return name;
-}
-
 } // namespace
 
 TEST_P(DatabaseTest, MoneyRoundTripsExactly)
@@ -315,8 +304,7 @@ TEST_P(DatabaseTest, AFailedStatementRaisesAndTheConnectionGoesOn)
     EXPECT_THROW(q.asText(QStringLiteral("nosuch")), EDataSourceError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest,
-                         ::testing::Values("sqlite", "postgresql", "odbc:vexaria", "odbc:vexaria-pg"), sourceName);
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, test::allTestDataSources(), test::testDataSourceName);
 
 TEST(SqliteFiles, TheDatabaseAndItsJournalsAreTheOwnersOnly)
 {

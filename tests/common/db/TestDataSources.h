@@ -8,7 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 namespace brenvik::test {
 
@@ -23,5 +25,23 @@ QList<TestDataSource> testDataSources(const QString& sqliteFolder);
 // The one of them with this label ("sqlite", "postgresql", "odbc:<dsn>"),
 // or nothing when this run does not offer it.
 std::optional<TestDataSource> testDataSource(const QString& sqliteFolder, const char* label);
+
+// The labels of every engine a run may offer, for tests run on each of them.
+inline auto allTestDataSources()
+{
+    return ::testing::Values("sqlite", "postgresql", "odbc:vexaria", "odbc:vexaria-pg");
+}
+
+// A label as a test name ("odbc:vexaria-pg" → "odbc_vexaria_pg").
+inline std::string testDataSourceName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    for (char& c : name) {
+        if (c == ':' || c == '-') {
+            c = '_';
+        }
+    }
+    return name;
+}
 
 } // namespace brenvik::test
