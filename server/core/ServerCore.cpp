@@ -198,14 +198,19 @@ Database* ServerCore::database()
 
 void ServerCore::writeEvent(const QString& event)
 {
+    writeEvent(event, QStringLiteral("成功"), Money());
+}
+
+bool ServerCore::writeEvent(const QString& event, const QString& remark, Money amount)
+{
     if (!m_database) {
-        return;
+        return false;
     }
-    guardDataSource(m_platform.dataSourceErrors, [&] {
+    return guardDataSource(m_platform.dataSourceErrors, [&] {
         if (!m_database->isOpen()) {
             m_database->open();
         }
-        WriteEventLog(*m_database, m_operatorName, m_platform.clock, event, QStringLiteral("成功"), Money());
+        WriteEventLog(*m_database, m_operatorName, m_platform.clock, event, remark, amount);
     });
 }
 

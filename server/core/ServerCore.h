@@ -222,8 +222,12 @@ public:
     bool checkPassword(QString ServerSettings::*stored, const QString& typed);
     // The settings were changed in the settings dialog (already written).
     void applySettings();
-    // Writes one row of the operator event log for the operator logged on.
+    // Writes one row of the operator event log for the operator logged on
+    // (remark "成功", no amount).
     void writeEvent(const QString& event);
+    // The same with a remark and an amount; a failure of the data source is
+    // shown and false.
+    bool writeEvent(const QString& event, const QString& remark, Money amount);
     // The back-up reminder is due today.
     bool backupDue() const;
     // Keeps today as the last back-up day ("LastDate").

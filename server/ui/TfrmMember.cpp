@@ -11,6 +11,7 @@
 #include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
+#include "server/ui/PasswordStep.h"
 #include "server/ui/TfrmAddMember.h"
 #include "server/ui/TfrmBarCode.h"
 #include "server/ui/TfrmFind.h"
@@ -188,27 +189,11 @@ void TfrmMember::deleteClick()
     m_model->removeMember(row);
 }
 
-bool TfrmMember::passwordGranted(QString ServerSettings::*stored, const QString& prompt)
-{
-    if ((m_core.settings().*stored).isEmpty()) {
-        return true;
-    }
-    const QString typed = m_services.dialogs.askText(prompt, Dialogs::InputMode::Password);
-    if (typed == Dialogs::cancelledText()) {
-        return false;
-    }
-    if (!m_core.checkPassword(stored, typed)) {
-        error(QStringLiteral("密码错误."), ErrorTitle);
-        return false;
-    }
-    return true;
-}
-
 void TfrmMember::topUp(const QString& prompt, const TopUp& apply)
 {
     const MemberRow* member = current();
-    if (member == nullptr ||
-        !passwordGranted(&ServerSettings::addMoneyPassword, QStringLiteral("请输入加钱、加机时密码:"))) {
+    if (member == nullptr || !passwordGranted(m_core, m_services.dialogs, &ServerSettings::addMoneyPassword,
+                                              QStringLiteral("请输入加钱、加机时密码:"))) {
         return;
     }
     const QString cardId = member->cardId;
@@ -280,7 +265,8 @@ void TfrmMember::cleanUpClick()
             QStringLiteral("询问"))) {
         return;
     }
-    if (!passwordGranted(&ServerSettings::dataDeletionPassword, QStringLiteral("请输入清空历史数据密码:"))) {
+    if (!passwordGranted(m_core, m_services.dialogs, &ServerSettings::dataDeletionPassword,
+                         QStringLiteral("请输入清空历史数据密码:"))) {
         return;
     }
     int removed = 0;

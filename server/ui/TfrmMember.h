@@ -86,7 +86,6 @@ private:
     const MemberRow* current() const;
     // Asks for the password the setting holds, when one is set; true when
     // the operator may go on.
-    bool passwordGranted(QString ServerSettings::*stored, const QString& prompt);
     // A money or minutes top-up of the selected member: the password, the
     // amount asked for, then apply (which checks the text, says what is
     // wrong with it, and changes the card).

@@ -5,6 +5,7 @@
 #include "server/core/ServerCore.h"
 #include "server/members/MemberUsage.h"
 #include "server/settings/ServerSettings.h"
+#include "server/ui/PasswordStep.h"
 #include "server/ui/WaitCursor.h"
 #include "ui_TfrmSJDetail.h"
 
@@ -88,26 +89,11 @@ void TfrmSJDetail::refresh()
     guardDataSource(m_core.dataSourceErrors(), [&] { m_model->setListing(m_usage->records(chosenCard())); });
 }
 
-bool TfrmSJDetail::passwordGranted()
-{
-    if (m_core.settings().dataDeletionPassword.isEmpty()) {
-        return true;
-    }
-    const QString typed = m_dialogs.askText(QStringLiteral("请输入数据操作数据密码:"), Dialogs::InputMode::Password);
-    if (typed == Dialogs::cancelledText()) {
-        return false;
-    }
-    if (!m_core.checkPassword(&ServerSettings::dataDeletionPassword, typed)) {
-        m_dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Dialogs::Icon::Error,
-                          Dialogs::Buttons::Ok);
-        return false;
-    }
-    return true;
-}
-
 void TfrmSJDetail::remove(const std::optional<QString>& cardId, const QString& question)
 {
-    if (!passwordGranted() || !m_dialogs.question(question, AppTitle)) {
+    if (!passwordGranted(m_core, m_dialogs, &ServerSettings::dataDeletionPassword,
+                         QStringLiteral("请输入数据操作数据密码:")) ||
+        !m_dialogs.question(question, AppTitle)) {
         return;
     }
     if (!guardDataSource(m_core.dataSourceErrors(), [&] { m_usage->remove(cardId); })) {

@@ -48,7 +48,6 @@ public:
 
 private:
     std::optional<QString> chosenCard() const;
-    bool passwordGranted();
     void remove(const std::optional<QString>& cardId, const QString& question);
 
     ServerCore& m_core;

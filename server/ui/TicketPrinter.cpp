@@ -11,9 +11,10 @@
 
 namespace brenvik {
 
-bool TicketPrinter::printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs)
+bool TicketPrinter::printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs,
+                               int pointSize)
 {
-    const Outcome outcome = print(printer, docName, lines);
+    const Outcome outcome = print(printer, docName, lines, pointSize);
     if (outcome == Outcome::NotStarted) {
         dialogs.message(QStringLiteral("无法打印，请检查打印机是否已经准备好。"),
                         QStringLiteral("Brenvik网管软件服务器端"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
@@ -21,7 +22,8 @@ bool TicketPrinter::printOrSay(QPrinter* printer, const QString& docName, const 
     return outcome == Outcome::Printed;
 }
 
-TicketPrinter::Outcome TicketPrinter::print(QPrinter* printer, const QString& docName, const QStringList& lines)
+TicketPrinter::Outcome TicketPrinter::print(QPrinter* printer, const QString& docName, const QStringList& lines,
+                                            int pointSize)
 {
     std::unique_ptr<QPrinter> defaultPrinter;
     if (printer == nullptr) {
@@ -38,7 +40,7 @@ TicketPrinter::Outcome TicketPrinter::print(QPrinter* printer, const QString& do
     QFont font;
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
                       QStringLiteral("serif")});
-    font.setPointSize(11);
+    font.setPointSize(pointSize);
     font.setStyleStrategy(QFont::PreferNoShaping);
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();

@@ -1,4 +1,4 @@
-// Prints a ticket: plain lines of text one under the other, top left, in
+// Prints a ticket or a plain-text report: lines of text one under the other, top left, in
 // "宋体" where it is installed and else the CJK serif, on the given printer or
 // the default one. A new page starts when the lines run past the page.
 #pragma once
@@ -24,11 +24,16 @@ public:
         Failed,     // the printer stopped before the end
     };
 
-    // printer null: the default printer. docName is the job's name.
-    static Outcome print(QPrinter* printer, const QString& docName, const QStringList& lines);
+    static constexpr int TicketPointSize = 11;
+
+    // printer null: the default printer. docName is the job's name; the
+    // lines are printed at pointSize (reports print at 12).
+    static Outcome print(QPrinter* printer, const QString& docName, const QStringList& lines,
+                         int pointSize = TicketPointSize);
     // The same, telling the operator when the printer could not start; true
     // when everything was printed.
-    static bool printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs);
+    static bool printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs,
+                           int pointSize = TicketPointSize);
 };
 
 } // namespace brenvik

@@ -6,6 +6,7 @@ add_library(server_ui STATIC
     ${_ui}/ComputerListModel.cpp ${_ui}/ComputerListModel.h
     ${_ui}/ComputerManagerIcons.cpp ${_ui}/ComputerManagerIcons.h
     ${_ui}/OperatorsPage.cpp ${_ui}/OperatorsPage.h
+    ${_ui}/PasswordStep.cpp ${_ui}/PasswordStep.h
     ${_ui}/PasswordPair.cpp ${_ui}/PasswordPair.h
     ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
