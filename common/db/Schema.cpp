@@ -86,6 +86,8 @@ const Index Indexes[] = {
     {"sales_time1", "Sales", "Time1", false},
     // The members' totals read the sums of one card's records from the index alone.
     {"ulist_cardid_totals", "ulist", "cardid,fee,usetime", false},
+    // The period statistics read a month's sessions, their groups and amounts from the index alone.
+    {"uselog_statistics", "uselog", "time2,jisuanji,smode,jingban,yingshou,shishou", false},
 };
 
 const char* typeName(Column::Kind kind, Schema::Dialect dialect)

@@ -41,7 +41,7 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         {names({u"mnuMember", u"btnMember"}), S::Always, 3, &W::memberClick},
         {names({u"mnuFindMem"}), S::Always},
         {names({u"D3", u"btnRec"}), S::Always, 2, &W::usageClick},
-        {names({u"mnuStat", u"btnStat"}), S::Always, 6},
+        {names({u"mnuStat", u"btnStat"}), S::Always, 6, &W::statisticsClick},
         {names({u"V1", u"btnHis"}), S::Always},
         {names({u"mnuLocalLog"}), S::Always, 4},
         {names({u"btnRefresh"}), S::Always, -1, &W::refreshClick},

@@ -8,6 +8,8 @@
 #include "server/ui/ComputerInfoPanel.h"
 #include "server/ui/ComputerListModel.h"
 #include "server/ui/ComputerManagerCommands.h"
+#include "server/ui/TfrmData.h"
+#include "server/ui/TfrmErns.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
 #include "server/ui/TfrmMember.h"
@@ -101,6 +103,7 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
                                                  m_services.printer},
                                       this);
     m_usage = std::make_unique<TfrmSJDetail>(m_core, m_services.dialogs, this);
+    m_erns = std::make_unique<TfrmErns>(m_core.clock(), this);
     m_members = std::make_unique<TfrmMember>(
         m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher, m_services.printer}, *m_usage, this);
     // Checkouts the supervision or a PC asks for open once the operator

@@ -53,6 +53,8 @@ class TfrmFujia;
 class TfrmGet;
 class TfrmMember;
 class TfrmSJDetail;
+class TfrmData;
+class TfrmErns;
 class TfrmStart;
 struct ComputerEntry;
 
@@ -94,6 +96,9 @@ public:
     TfrmGet& checkoutDialog() { return *m_get; }
     TfrmMember& memberWindow() { return *m_members; }
     TfrmSJDetail& usageWindow() { return *m_usage; }
+    // The session record window, made on first use.
+    TfrmData& dataWindow();
+    TfrmErns& statisticsWindow() { return *m_erns; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -182,6 +187,7 @@ private:
     void checkoutClick();
     void memberClick();
     void usageClick();
+    void statisticsClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
@@ -209,6 +215,8 @@ private:
     std::unique_ptr<TfrmFujia> m_priceList;
     std::unique_ptr<TfrmGet> m_get;
     std::unique_ptr<TfrmSJDetail> m_usage;
+    std::unique_ptr<TfrmErns> m_erns;
+    std::unique_ptr<TfrmData> m_data;
     std::unique_ptr<TfrmMember> m_members;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;

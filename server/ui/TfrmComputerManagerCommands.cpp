@@ -7,6 +7,7 @@
 #include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
 #include "server/ui/TfrmComputerManager.h"
+#include "server/ui/TfrmData.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
 #include "server/ui/TfrmMember.h"
@@ -58,6 +59,23 @@ void TfrmComputerManager::memberClick()
 void TfrmComputerManager::usageClick()
 {
     m_usage->showUsage();
+}
+
+TfrmData& TfrmComputerManager::dataWindow()
+{
+    if (!m_data) {
+        m_data = std::make_unique<TfrmData>(
+            m_core, TfrmData::Services{m_services.dialogs, m_services.launcher, m_services.printer, {}}, *m_erns, this);
+    }
+    return *m_data;
+}
+
+void TfrmComputerManager::statisticsClick()
+{
+    TfrmData& window = dataWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void TfrmComputerManager::openWantedCheckouts()

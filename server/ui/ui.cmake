@@ -10,6 +10,8 @@ add_library(server_ui STATIC
     ${_ui}/PasswordPair.cpp ${_ui}/PasswordPair.h
     ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
+    ${_ui}/TPreviewForm.cpp ${_ui}/TPreviewForm.h ${_ui}/TPreviewForm.ui
+    ${_ui}/TPrintService.cpp ${_ui}/TPrintService.h
     ${_ui}/TfrmServerMain.cpp ${_ui}/TfrmServerMain.h ${_ui}/TfrmServerMain.ui
     ${_ui}/TfrmAddMember.cpp ${_ui}/TfrmAddMember.h ${_ui}/TfrmAddMember.ui
     ${_ui}/TfrmBarCode.cpp ${_ui}/TfrmBarCode.h ${_ui}/TfrmBarCode.ui
@@ -19,6 +21,8 @@ add_library(server_ui STATIC
     ${_ui}/ComputerManagerCommands.cpp ${_ui}/ComputerManagerCommands.h
     ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManager.ui
     ${_ui}/TfrmComputerManagerCommands.cpp ${_ui}/TfrmComputerManagerMenus.cpp
+    ${_ui}/TfrmData.cpp ${_ui}/TfrmData.h ${_ui}/TfrmData.ui
+    ${_ui}/TfrmErns.cpp ${_ui}/TfrmErns.h ${_ui}/TfrmErns.ui
     ${_ui}/TfrmFind.cpp ${_ui}/TfrmFind.h ${_ui}/TfrmFind.ui
     ${_ui}/TfrmGet.cpp ${_ui}/TfrmGet.h ${_ui}/TfrmGet.ui
     ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h ${_ui}/TfrmFujia.ui
