@@ -16,6 +16,8 @@
 #include "common/db/Database.h"
 #include "common/db/EDataSourceError.h"
 #include "common/db/ValueBinding.h"
+#include "server/records/UsageLog.h"
+#include "server/records/UsageStatistics.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -166,6 +168,33 @@ double statistics(Database& db, const QDateTime& start, const QDateTime& end)
     return medianMs(samples);
 }
 
+// The statistics as the session record window works them out: one grouped
+// pass a month, summed up in the program.
+double windowStatistics(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    std::vector<double> samples;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        [[maybe_unused]] const auto statistics = UsageStatistics::compute(db, {start, end});
+        samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return medianMs(samples);
+}
+
+// The period's list as the window loads it (every value read).
+double windowList(Database& db, const QDateTime& start, const QDateTime& end, qsizetype& rows)
+{
+    std::vector<double> samples;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        rows = UsageLog::records(db, {start, end}, SessionSort::End).size();
+        samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return medianMs(samples);
+}
+
 double cardLookups(Database& db, int cards)
 {
     QRandomGenerator random(7);
@@ -256,6 +285,19 @@ int main(int argc, char** argv)
         for (const Period& period : periods) {
             out() << "statistics " << period.name << ": " << statistics(db, period.start, period.end) << " ms"
                   << Qt::endl;
+            out() << "statistics " << period.name
+                  << " (the window's, a month a pass): " << windowStatistics(db, period.start, period.end) << " ms"
+                  << Qt::endl;
+            qsizetype rows = 0;
+            const double listMs = windowList(db, period.start, period.end, rows);
+            out() << "list " << period.name << " (" << rows << " sessions): " << listMs << " ms" << Qt::endl;
+            sql << "-- " << period.name << ", the window's statements\n";
+            for (const UsageLog::Period& part : UsageStatistics::parts({period.start, period.end})) {
+                sql << "SELECT jisuanji,smode,jingban,COUNT(yingshou),SUM(yingshou),SUM(shishou) FROM useLog "
+                       "WHERE time2>="
+                    << literal(part.start, postgres) << " AND time2<=" << literal(part.end, postgres)
+                    << " GROUP BY jisuanji,smode,jingban;\n";
+            }
             for (QString statement : Statistics) {
                 statement.replace(QStringLiteral(":a"), literal(period.start, postgres));
                 statement.replace(QStringLiteral(":b"), literal(period.end, postgres));

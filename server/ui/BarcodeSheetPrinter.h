@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPainter;
 class QPrinter;
 
 namespace brenvik {
@@ -24,10 +25,29 @@ public:
         Failed,     // the printer stopped before the end
     };
 
-    // Every card of the list, spacing device pixels apart (see BarcodeSheet).
-    static Outcome printList(QPrinter& printer, const THUBarcode39& look, const QStringList& cards, int spacing);
-    // One card at (100, 100).
-    static Outcome printOne(QPrinter& printer, const THUBarcode39& look, const QString& card);
+    // What to print: every card of the list, spacing device pixels apart
+    // (see BarcodeSheet), or the first card alone at (100, 100).
+    struct Job
+    {
+        QStringList cards;
+        int spacing = 0;
+        bool list = true;
+    };
+
+    static Outcome print(QPrinter& printer, const THUBarcode39& look, const Job& job);
+    static Outcome printList(QPrinter& printer, const THUBarcode39& look, const QStringList& cards, int spacing)
+    {
+        return print(printer, look, {cards, spacing, true});
+    }
+    static Outcome printOne(QPrinter& printer, const THUBarcode39& look, const QString& card)
+    {
+        return print(printer, look, {{card}, 0, false});
+    }
+    // The pages of a job on that printer (0 for no cards).
+    static int pageCount(const QPrinter& printer, const THUBarcode39& look, const Job& job);
+    // Draws one page (from 1) on a surface mapped to the printer's page.
+    static void drawPage(QPainter& painter, const QPrinter& printer, const THUBarcode39& look, const Job& job,
+                         int page);
     // Device pixels per module on that printer for the look's PrintRate.
     static int moduleScale(const QPrinter& printer, const THUBarcode39& look);
 };

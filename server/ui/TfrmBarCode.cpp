@@ -5,12 +5,13 @@
 #include "server/members/Code39.h"
 #include "server/ui/BarcodeSheetPrinter.h"
 #include "server/ui/THUBarcode39.h"
+#include "server/ui/TPrintService.h"
 #include "ui_TfrmBarCode.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,8 +39,17 @@ TfrmBarCode::TfrmBarCode(BarCodeContext context, QWidget* parent)
     : QDialog(parent)
     , m_context(context)
     , ui(std::make_unique<Ui::TfrmBarCode>())
+    , m_preview(std::make_unique<TPrintService>())
 {
     ui->setupUi(this);
+    m_preview->setPreviewerCaption(PreviewTitle);
+    connect(m_preview.get(), &TPrintService::OnDraw, this, [this](QPainter* painter, int page) {
+        BarcodeSheetPrinter::drawPage(*painter, m_preview->printer(), *ui->bcBar, m_previewJob, page);
+    });
+    // A change of printer or paper changes the pages.
+    connect(m_preview.get(), &TPrintService::OnPrinterSetupChange, this, [this] {
+        m_preview->setPageCount(BarcodeSheetPrinter::pageCount(m_preview->printer(), *ui->bcBar, m_previewJob));
+    });
     ui->edtJian->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
 
     connect(ui->edtSign, &QLineEdit::textChanged, this, &TfrmBarCode::edtSignChange);
@@ -151,14 +161,10 @@ bool TfrmBarCode::print()
     if (m_context.printer != nullptr) {
         return printTo(*m_context.printer, cards);
     }
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(PreviewTitle);
-    bool printed = false;
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, &cards, &printed](QPrinter* target) { printed = printTo(*target, cards); });
-    preview.exec();
-    return printed;
+    m_previewJob = {ui->r1->isChecked() ? cards : QStringList{cards.constFirst()}, spacing(), ui->r1->isChecked()};
+    m_preview->setPageCount(BarcodeSheetPrinter::pageCount(m_preview->printer(), *ui->bcBar, m_previewJob));
+    m_preview->Preview(this);
+    return true;
 }
 
 bool TfrmBarCode::printTo(QPrinter& printer, const QStringList& cards)

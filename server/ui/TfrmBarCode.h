@@ -22,6 +22,8 @@
 // btnPrint "打印(&P)", btnClose "关闭(&C)".
 #pragma once
 
+#include "server/ui/BarcodeSheetPrinter.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -37,11 +39,12 @@ namespace brenvik {
 
 class Dialogs;
 class THUBarcode39;
+class TPrintService;
 
 struct BarCodeContext
 {
     Dialogs& dialogs;
-    // Where the barcodes go; null: Qt's print preview "条形码打印预览" of
+    // Where the barcodes go; null: the print preview "条形码打印预览" of
     // the default printer.
     QPrinter* printer = nullptr;
 };
@@ -67,6 +70,8 @@ public:
     // The spacing the print uses (edtJian).
     int spacing() const;
     const THUBarcode39& sample() const;
+    // The preview of the default printer.
+    TPrintService& printService() { return *m_preview; }
 
 private:
     void edtSignChange();
@@ -80,6 +85,8 @@ private:
     QStringList m_shownCards;
     QString m_currentCard;
     std::unique_ptr<Ui::TfrmBarCode> ui;
+    std::unique_ptr<TPrintService> m_preview;
+    BarcodeSheetPrinter::Job m_previewJob;
 };
 
 } // namespace brenvik

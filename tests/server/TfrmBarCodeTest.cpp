@@ -5,6 +5,8 @@
 #include "server/ui/TfrmBarCode.h"
 
 #include "server/ui/THUBarcode39.h"
+#include "server/ui/TPreviewForm.h"
+#include "server/ui/TPrintService.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/ModalDriver.h"
@@ -17,7 +19,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPageLayout>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
@@ -308,15 +309,19 @@ TEST_F(TfrmBarCodeTest, WithoutAPrinterTheBarcodesGoToThePreview)
 {
     TfrmBarCode previewing(BarCodeContext{dialogs});
     previewing.setCards({QStringLiteral("C079"), QStringLiteral("C080")}, QStringLiteral("C080"));
-    int pages = 0;
-    test::ModalDriver driver({[&pages](QWidget* w) {
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("条形码打印预览"));
-        if (auto* preview = w->findChild<QPrintPreviewWidget*>()) {
-            pages = preview->pageCount();
-        }
-        w->close();
-    }});
     EXPECT_TRUE(previewing.print());
-    EXPECT_TRUE(driver.finished());
-    EXPECT_EQ(pages, 1);
+    TPrintService& service = previewing.printService();
+    TPreviewForm* preview = service.previewForm();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("条形码打印预览"));
+    EXPECT_EQ(service.PageCount(), 1);
+    // "立即打印" prints what the preview shows.
+    const QString pdf = out.filePath(QStringLiteral("preview.pdf"));
+    service.printer().setOutputFormat(QPrinter::PdfFormat);
+    service.printer().setOutputFileName(pdf);
+    test::click(preview, "btnPrint");
+    const QList<QStringList> read = readBarcodes(pdf);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(symbolsText(read[0]), "C079 | C080");
+    preview->close();
 }
