@@ -1,9 +1,11 @@
 // The data source under load: a room's two years of sessions (2,000,000
 // uselog rows by default) and 100,000 member cards, then the period
 // statistics (by computer, by settlement mode, by operator, totals) for one
-// day, one month and one year, and 1,000 card look-ups by number, each timed
-// through our Query layer (reading every value as the screens do). It also
-// writes the same statements with literal bounds to stats.sql, so that the
+// day, one month and one year — as four statements, and as the session record
+// window works them out (one grouped pass a month) —, the period's list as
+// the window loads it, and 1,000 card look-ups by number, each timed through
+// our Query layer (reading every value as the screens do). It also writes the
+// same statements with literal bounds to stats.sql, so that the
 // command-line programs can be timed on the very same data:
 //
 //   db_bench --dir DIR [--engine sqlite|postgresql] [--rows N] [--cards N]
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -65,50 +68,39 @@ void fill(Database& db, int rows, int cards)
     QRandomGenerator random(20261212);
     QElapsedTimer timer;
     timer.start();
-    const qint64 spanSecs = FirstDay.secsTo(FirstDay.addYears(2));
+    // The sessions are made by the engine itself, in order of their end over
+    // two years, with amounts, computers, operators and members spread by
+    // fixed steps: the same data on every run and engine.
+    const bool postgres = db.isPostgreSQL();
+    const QString sessions =
+        postgres
+            ? QStringLiteral(
+                  "INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
+                  "SELECT e - (10 + (i*37)%300) * interval '1 minute', e, d, d, "
+                  "CASE WHEN i%3=0 THEN 'C'||((i*7919)%:cards) ELSE '' END, 'PC'||lpad(((i*131)%200)::text,3,'0'), "
+                  "0, CASE WHEN i%3=0 THEN '刷卡' ELSE '现金' END, '', '操作员'||((i*17)%5) "
+                  "FROM (SELECT i, timestamp '2025-01-01' + (i*730.0/:rows) * interval '1 day' "
+                  "+ ((i*13)%60) * interval '1 second' AS e, 0.5*(1+(i*29)%40) AS d "
+                  "FROM generate_series(0, :rows - 1) AS i) s")
+            : QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < :rows - 1) "
+                  "INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
+                  "SELECT strftime('%Y-%m-%d %H:%M:%f', e - (10 + (i*37)%300)/1440.0), "
+                  "strftime('%Y-%m-%d %H:%M:%f', e), d, d, "
+                  "CASE WHEN i%3=0 THEN 'C'||((i*7919)%:cards) ELSE '' END, printf('PC%03d',(i*131)%200), "
+                  "0, CASE WHEN i%3=0 THEN '刷卡' ELSE '现金' END, '', '操作员'||((i*17)%5) "
+                  "FROM (SELECT i, julianday('2025-01-01') + (i*730.0/:rows) + ((i*13)%60)/86400.0 AS e, "
+                  "0.5*(1+(i*29)%40) AS d FROM n)");
+    db.transaction([&] {
+        QSqlQuery insert(db.connection());
+        QString statement = sessions;
+        statement.replace(QStringLiteral(":rows"), QString::number(rows));
+        statement.replace(QStringLiteral(":cards"), QString::number(std::max(cards, 1)));
+        if (!insert.exec(statement)) {
+            throw EDataSourceError::fromSqlError(insert.lastError(), QStringLiteral("filling uselog"));
+        }
+    });
     constexpr int Batch = 500;
-    constexpr int PerTransaction = 100; // batches
-    for (int done = 0; done < rows; done += Batch * PerTransaction) {
-        db.transaction([&] {
-            for (int part = 0; part < PerTransaction && done + part * Batch < rows; ++part) {
-                QString sql = QStringLiteral(
-                    "INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
-                    "VALUES ");
-                const int first = done + part * Batch;
-                const int n = std::min(Batch, rows - first);
-                for (int i = 0; i < n; ++i) {
-                    sql += i == 0 ? QStringLiteral("(") : QStringLiteral(",(");
-                    for (int c = 0; c < 10; ++c) {
-                        sql += (c == 0 ? QStringLiteral(":p%1_%2") : QStringLiteral(",:p%1_%2")).arg(i).arg(c);
-                    }
-                    sql += u')';
-                }
-                q.setText(sql);
-                for (int i = 0; i < n; ++i) {
-                    // Sessions are written as they end: in order of time.
-                    const qint64 at = spanSecs * (first + i) / rows + random.bounded(60);
-                    const QDateTime end = FirstDay.addSecs(at);
-                    const QDateTime start = end.addSecs(-60 * (10 + random.bounded(300)));
-                    const Money due = Money::fromCount(5000 * (1 + random.bounded(40)));
-                    const bool member = random.bounded(3) == 0;
-                    const auto name = [&](int c) {
-                        return QStringLiteral(":p%1_%2").arg(i).arg(c);
-                    };
-                    q.bindDateTime(name(0), start);
-                    q.bindDateTime(name(1), end);
-                    q.bindMoney(name(2), due);
-                    q.bindMoney(name(3), due);
-                    q.bindText(name(4), member ? QStringLiteral("C%1").arg(random.bounded(cards)) : QString());
-                    q.bindText(name(5), QStringLiteral("PC%1").arg(random.bounded(200), 3, 10, QLatin1Char('0')));
-                    q.bindMoney(name(6), Money());
-                    q.bindText(name(7), member ? QStringLiteral("刷卡") : QStringLiteral("现金"));
-                    q.bindText(name(8), QString());
-                    q.bindText(name(9), QStringLiteral("操作员%1").arg(random.bounded(5)));
-                }
-                q.execute();
-            }
-        });
-    }
     for (int done = 0; done < cards; done += Batch) {
         db.transaction([&] {
             QString sql = QStringLiteral(

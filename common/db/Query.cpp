@@ -73,18 +73,20 @@ void Query::bindFloat(const QString& name, double value)
     bind(name, value);
 }
 
-void Query::run(bool returnsRows)
+void Query::run(bool returnsRows, bool forwardOnly)
 {
     if (m_text.isEmpty()) {
         throw EDataSourceError({QStringLiteral("没有要执行的语句")});
     }
     m_query.finish();
     // A statement run again (a look-up per card, say) keeps its preparation.
-    if (m_preparedText != m_text || m_query.isForwardOnly() == returnsRows) {
+    // A result can be counted and walked back unless it is read only
+    // forward; changes need no cursor.
+    const bool forward = !returnsRows || forwardOnly;
+    if (m_preparedText != m_text || m_query.isForwardOnly() != forward) {
         m_preparedText.clear();
         m_query = QSqlQuery(m_connection);
-        // A result can be counted and walked back; changes need no cursor.
-        m_query.setForwardOnly(!returnsRows);
+        m_query.setForwardOnly(forward);
         if (!m_query.prepare(m_text)) {
             m_hasResult = false;
             m_atEnd = true;
@@ -112,6 +114,11 @@ void Query::run(bool returnsRows)
 void Query::open()
 {
     run(true);
+}
+
+void Query::openForward()
+{
+    run(true, true);
 }
 
 int Query::execute()

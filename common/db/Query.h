@@ -37,6 +37,10 @@ public:
 
     // Runs a statement that returns rows and stands on the first.
     void open();
+    // The same for a result read once from the first row to the last: the
+    // driver keeps no copy of the rows behind, so a long list loads faster
+    // and in less memory (counting it runs the statement again).
+    void openForward();
     // Runs a statement that changes rows; returns how many it changed.
     int execute();
 
@@ -68,7 +72,7 @@ public:
     QVariant value(int position) const;
 
 private:
-    void run(bool returnsRows);
+    void run(bool returnsRows, bool forwardOnly = false);
     void bind(const QString& name, QVariant value);
     QString displayText(const QVariant& value) const;
     static Money moneyOf(const QVariant& value);

@@ -51,7 +51,7 @@ QList<SessionRecord> UsageLog::records(Database& database, const Period& period,
                              "WHERE time2>=:a AND time2<=:b ORDER BY ") +
               sortColumn(sort) + QStringLiteral(",time2"));
     bindPeriod(q, period);
-    q.open();
+    q.openForward();
     QList<SessionRecord> records;
     for (; !q.atEnd(); q.next()) {
         records.append({q.asDateTime(0), q.asDateTime(1), q.asMoney(2), q.asMoney(3), q.asText(4), q.asText(5),
