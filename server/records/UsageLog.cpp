@@ -4,6 +4,8 @@
 #include "common/DateTime.h"
 #include "common/db/Database.h"
 
+#include <QSet>
+
 #include <array>
 
 namespace brenvik {
@@ -52,10 +54,16 @@ QList<SessionRecord> UsageLog::records(Database& database, const Period& period,
               sortColumn(sort) + QStringLiteral(",time2"));
     bindPeriod(q, period);
     q.openForward();
+    // Modes, computers, operators and cards repeat from row to row: each
+    // distinct text is held once (a year is about a million rows).
+    QSet<QString> texts;
+    const auto shared = [&texts](const QString& text) {
+        return *texts.insert(text);
+    };
     QList<SessionRecord> records;
     for (; !q.atEnd(); q.next()) {
-        records.append({q.asDateTime(0), q.asDateTime(1), q.asMoney(2), q.asMoney(3), q.asText(4), q.asText(5),
-                        q.asText(6), q.asText(7), q.asText(8)});
+        records.append({q.asDateTime(0), q.asDateTime(1), q.asMoney(2), q.asMoney(3), shared(q.asText(4)),
+                        shared(q.asText(5)), shared(q.asText(6)), shared(q.asText(7)), q.asText(8)});
     }
     q.clear();
     return records;
