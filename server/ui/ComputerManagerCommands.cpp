@@ -42,7 +42,7 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         {names({u"mnuFindMem"}), S::Always},
         {names({u"D3", u"btnRec"}), S::Always, 2, &W::usageClick},
         {names({u"mnuStat", u"btnStat"}), S::Always, 6},
-        {names({u"V1", u"btnHis"}), S::Always},
+        {names({u"V1", u"btnHis"}), S::Always, -1, &W::historyClick},
         {names({u"mnuLocalLog"}), S::Always, 4},
         {names({u"btnRefresh"}), S::Always, -1, &W::refreshClick},
         {names({u"btnHuanji"}), S::Always},

@@ -182,6 +182,7 @@ private:
     void checkoutClick();
     void memberClick();
     void usageClick();
+    void historyClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();

@@ -6,6 +6,7 @@
 #include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
+#include "server/ui/TfrmClientHis.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
@@ -58,6 +59,12 @@ void TfrmComputerManager::memberClick()
 void TfrmComputerManager::usageClick()
 {
     m_usage->showUsage();
+}
+
+void TfrmComputerManager::historyClick()
+{
+    TfrmClientHis history(m_core, m_services.dialogs, this);
+    history.exec();
 }
 
 void TfrmComputerManager::openWantedCheckouts()
