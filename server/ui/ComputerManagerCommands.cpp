@@ -37,7 +37,7 @@ const std::vector<ComputerCommand>& ComputerManagerCommands::all()
         {names({u"X1"}), S::Always, -1, &W::exitClick},
         {names({u"E1", u"btnAtt"}), S::Always, -1, &W::priceListClick},
         {names({u"R2"}), S::Always},
-        {names({u"O3"}), S::Always},
+        {names({u"O3"}), S::Always, -1, &W::incomeClick},
         {names({u"mnuMember", u"btnMember"}), S::Always, 3, &W::memberClick},
         {names({u"mnuFindMem"}), S::Always},
         {names({u"D3", u"btnRec"}), S::Always, 2, &W::usageClick},

@@ -54,6 +54,7 @@ class TfrmGet;
 class TfrmMember;
 class TfrmSJDetail;
 class TfrmStart;
+class TfrmView;
 struct ComputerEntry;
 
 // The operator's view of the list, with the values the settings store.
@@ -94,6 +95,7 @@ public:
     TfrmGet& checkoutDialog() { return *m_get; }
     TfrmMember& memberWindow() { return *m_members; }
     TfrmSJDetail& usageWindow() { return *m_usage; }
+    TfrmView& viewWindow() { return *m_viewWindow; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -182,6 +184,7 @@ private:
     void checkoutClick();
     void memberClick();
     void usageClick();
+    void incomeClick();
     void historyClick();
     void openWantedCheckouts();
     void refreshClick();
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<TfrmGet> m_get;
     std::unique_ptr<TfrmSJDetail> m_usage;
     std::unique_ptr<TfrmMember> m_members;
+    std::unique_ptr<TfrmView> m_viewWindow;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;
     QTimer* m_refreshTimer = nullptr;

@@ -13,6 +13,7 @@
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
+#include "server/ui/TfrmView.h"
 #include "ui_TfrmComputerManager.h"
 
 #include <QApplication>
@@ -59,6 +60,11 @@ void TfrmComputerManager::memberClick()
 void TfrmComputerManager::usageClick()
 {
     m_usage->showUsage();
+}
+
+void TfrmComputerManager::incomeClick()
+{
+    m_viewWindow->showIncome();
 }
 
 void TfrmComputerManager::historyClick()
