@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace brenvik {
 
@@ -99,6 +100,16 @@ public:
     virtual QString saveFileName(const QString& title, const QString& suggested)
     {
         return inputBox(title, title, suggested);
+    }
+
+    // A modal box for choosing an existing file to read, opening in folder
+    // and offering the name filters ("记录文件(*.net)", …; the first one is
+    // chosen); returns the path, or cancelledText() when cancelled. Without
+    // an override it asks for the path as a line of text.
+    virtual QString openFileName(const QString& title, const QString& folder, const QStringList& filters)
+    {
+        Q_UNUSED(filters);
+        return inputBox(title, title, folder);
     }
 
     // Shorthands.

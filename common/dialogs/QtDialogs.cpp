@@ -249,6 +249,16 @@ QString QtDialogs::saveFileName(const QString& title, const QString& suggested)
     return accepted ? box->selectedFiles().constFirst() : cancelledText();
 }
 
+QString QtDialogs::openFileName(const QString& title, const QString& folder, const QStringList& filters)
+{
+    const OwnedBox box(new QFileDialog(boxParent(), title, folder));
+    box->setAcceptMode(QFileDialog::AcceptOpen);
+    box->setFileMode(QFileDialog::ExistingFile);
+    box->setNameFilters(filters);
+    const bool accepted = box->exec() == QDialog::Accepted && box.alive() && !box->selectedFiles().isEmpty();
+    return accepted ? box->selectedFiles().constFirst() : cancelledText();
+}
+
 void QtDialogs::about(const QString& title)
 {
     const QString text = QCoreApplication::applicationName() + QLatin1Char(' ') +

@@ -22,6 +22,7 @@ public:
     QString askText(const QString& prompt, InputMode mode) override;
     QString inputBox(const QString& title, const QString& prompt, const QString& defaultText) override;
     QString saveFileName(const QString& title, const QString& suggested) override;
+    QString openFileName(const QString& title, const QString& folder, const QStringList& filters) override;
     // Shows the program's name and version (from QCoreApplication) and the
     // description line.
     void about(const QString& title) override;

@@ -112,6 +112,13 @@ QString ServerCore::loadSettings()
     connect(m_network.get(), &ServerMain::statusText, this, &ServerCore::statusText);
     connect(m_network.get(), &ServerMain::networkError, this,
             [this](const QString& text) { Q_EMIT problem(QStringLiteral("网络协议错误"), text, true); });
+    connect(m_network.get(), &ServerMain::clientHistoryLarge, this, [this](const QString& path, qint64 bytes) {
+        Q_EMIT problem(QStringLiteral("客户机历史记录"),
+                       QStringLiteral("客户机历史记录文件\"%1\"已经超过 %2 MB，请备份后在客户机历史记录查看器中清空。")
+                           .arg(path)
+                           .arg(bytes / (1024 * 1024)),
+                       false);
+    });
     connect(m_network.get(), &ServerMain::anotherServerStarted, this, [this](const QString& sender) {
         Q_EMIT problem(QStringLiteral("请注意"),
                        QStringLiteral("监测到另外一个服务器版本，在\"") + sender +

@@ -64,15 +64,22 @@ MemberUsage::Listing MemberUsage::records(const std::optional<QString>& cardId)
     return listing;
 }
 
-int MemberUsage::remove(const std::optional<QString>& cardId)
+int MemberUsage::remove(const std::optional<QString>& cardId, const std::function<void(int removed)>& trace)
 {
-    Query& q = database().query();
-    q.setText(QStringLiteral("DELETE FROM ulist") + (cardId ? QStringLiteral(" WHERE cardid=:c") : QString()));
-    if (cardId) {
-        q.bindText(QStringLiteral(":c"), *cardId);
-    }
-    const int removed = q.execute();
-    q.clear();
+    Database& db = database();
+    int removed = 0;
+    db.transaction([&] {
+        Query& q = db.query();
+        q.setText(QStringLiteral("DELETE FROM ulist") + (cardId ? QStringLiteral(" WHERE cardid=:c") : QString()));
+        if (cardId) {
+            q.bindText(QStringLiteral(":c"), *cardId);
+        }
+        removed = q.execute();
+        q.clear();
+        if (trace) {
+            trace(removed);
+        }
+    });
     return removed;
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace brenvik {
@@ -50,8 +51,10 @@ public:
     QStringList cards();
     // One card's records, or (nothing) everybody's, with their sums.
     Listing records(const std::optional<QString>& cardId);
-    // Deletes one card's records, or (nothing) all of them; how many.
-    int remove(const std::optional<QString>& cardId);
+    // Deletes one card's records, or (nothing) all of them; how many. trace
+    // runs in the same transaction, given that count: what it raises undoes
+    // the deletion (and is raised again).
+    int remove(const std::optional<QString>& cardId, const std::function<void(int removed)>& trace = {});
 
 private:
     Database& database();

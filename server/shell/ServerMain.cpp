@@ -7,7 +7,7 @@
 #include "common/net/Protocol.h"
 #include "common/platform/HostName.h"
 #include "common/platform/SoundPlayer.h"
-#include "server/members/ClientHistoryFile.h"
+#include "server/records/ClientHistoryRecorder.h"
 #include "server/room/ClientRequestHandler.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/Enrolment.h"
@@ -42,6 +42,7 @@ ServerMain::ServerMain(Services services, ComputerList& computers, const RoomKey
     , m_computers(computers)
     , m_dataFolder(std::move(dataFolder))
     , m_keyError(keys.error())
+    , m_history(std::make_unique<ClientHistoryRecorder>(m_dataFolder, services.clock))
     , m_link(std::make_unique<SealedLink>(SealedLink::Role::Server, keys.valueOr(RoomKeys()), services.clock))
 {
     setSettings(m_settings);
@@ -366,8 +367,10 @@ void ServerMain::handleClientRequest(const QString& sender, const QString& rawBo
     try {
         switch (request->kind) {
         case Kind::History: {
-            ClientHistoryFile history(QDir(m_dataFolder).filePath(ClientHistoryFile::fileName()));
-            history.append(m_services.clock.now(), request->text, sender);
+            const ClientHistoryRecorder::Outcome outcome = m_history->record(request->text, sender);
+            if (outcome.passedWarningSize) {
+                Q_EMIT clientHistoryLarge(m_history->path(), outcome.fileSize);
+            }
             return;
         }
         case Kind::AnotherServer:

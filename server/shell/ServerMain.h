@@ -23,6 +23,7 @@
 namespace brenvik {
 
 class Clock;
+class ClientHistoryRecorder;
 class ClientRequestHandler;
 class ComputerList;
 class HostName;
@@ -54,6 +55,8 @@ public:
     void setComputerNameOverride(const QString& name) { m_nameOverride = name; }
     // Billing and member requests go here; none: they are not answered.
     void setRequestHandler(ClientRequestHandler* handler) { m_requestHandler = handler; }
+    // The clients' reports of their use (History.net), kept at a rate.
+    ClientHistoryRecorder& clientHistory() { return *m_history; }
     // The wait before answering "我在计费吗?" (500 ms).
     void setSessionAnswerDelayMs(int ms) { m_sessionAnswerDelayMs = ms; }
 
@@ -120,6 +123,9 @@ Q_SIGNALS:
     void anotherServerStarted(const QString& sender);
     // A client's answer to ending one of its tasks.
     void taskEndReported(const QString& sender, const QString& text);
+    // History.net has grown past ClientHistoryRecorder::WarningBytes (said
+    // once, until the file is emptied).
+    void clientHistoryLarge(const QString& path, qint64 bytes);
 
 private:
     void sendEnvelope(const QString& text);
@@ -138,6 +144,7 @@ private:
     QString m_keyError;
     QString m_nameOverride;
     ClientRequestHandler* m_requestHandler = nullptr;
+    std::unique_ptr<ClientHistoryRecorder> m_history;
     int m_sessionAnswerDelayMs = 500;
 
     QString m_computerName;

@@ -15,6 +15,7 @@
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
+#include "server/ui/TfrmView.h"
 #include "ui_TfrmComputerManager.h"
 
 #include <QAbstractButton>
@@ -106,6 +107,7 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
     m_erns = std::make_unique<TfrmErns>(m_core.clock(), this);
     m_members = std::make_unique<TfrmMember>(
         m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher, m_services.printer}, *m_usage, this);
+    m_viewWindow = std::make_unique<TfrmView>(m_core, TfrmView::Services{m_services.dialogs, m_services.printer}, this);
     // Checkouts the supervision or a PC asks for open once the operator
     // is not in another dialog.
     connect(&m_core.checkout(), &Checkout::dialogWanted, this, &TfrmComputerManager::openWantedCheckouts,

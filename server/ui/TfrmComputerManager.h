@@ -56,6 +56,7 @@ class TfrmSJDetail;
 class TfrmData;
 class TfrmErns;
 class TfrmStart;
+class TfrmView;
 struct ComputerEntry;
 
 // The operator's view of the list, with the values the settings store.
@@ -99,6 +100,7 @@ public:
     // The session record window, made on first use.
     TfrmData& dataWindow();
     TfrmErns& statisticsWindow() { return *m_erns; }
+    TfrmView& viewWindow() { return *m_viewWindow; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -188,6 +190,8 @@ private:
     void memberClick();
     void usageClick();
     void statisticsClick();
+    void incomeClick();
+    void historyClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
@@ -218,6 +222,7 @@ private:
     std::unique_ptr<TfrmErns> m_erns;
     std::unique_ptr<TfrmData> m_data;
     std::unique_ptr<TfrmMember> m_members;
+    std::unique_ptr<TfrmView> m_viewWindow;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;
     QTimer* m_refreshTimer = nullptr;

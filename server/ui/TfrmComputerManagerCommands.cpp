@@ -6,6 +6,7 @@
 #include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
+#include "server/ui/TfrmClientHis.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmData.h"
 #include "server/ui/TfrmFujia.h"
@@ -13,6 +14,7 @@
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
+#include "server/ui/TfrmView.h"
 #include "ui_TfrmComputerManager.h"
 
 #include <QApplication>
@@ -76,6 +78,17 @@ void TfrmComputerManager::statisticsClick()
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void TfrmComputerManager::incomeClick()
+{
+    m_viewWindow->showIncome();
+}
+
+void TfrmComputerManager::historyClick()
+{
+    TfrmClientHis history(m_core, m_services.dialogs, this);
+    history.exec();
 }
 
 void TfrmComputerManager::openWantedCheckouts()

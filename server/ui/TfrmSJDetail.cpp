@@ -58,6 +58,7 @@ void TfrmSJDetail::reloadMembers()
     if (!guardDataSource(m_core.dataSourceErrors(), [&] { cards = m_usage->cards(); })) {
         return;
     }
+    m_cards = cards;
     const QString shown = ui->cbUsers->currentText();
     ui->cbUsers->clear();
     ui->cbUsers->addItem(everybody());
@@ -96,7 +97,25 @@ void TfrmSJDetail::remove(const std::optional<QString>& cardId, const QString& q
         !m_dialogs.question(question, AppTitle)) {
         return;
     }
-    if (!guardDataSource(m_core.dataSourceErrors(), [&] { m_usage->remove(cardId); })) {
+    // The deletion and its trace stay or go together: when the event row
+    // cannot be written (writeEvent has shown why), nothing is deleted.
+    struct TraceNotWritten
+    {};
+    const QString who = cardId.value_or(everybody());
+    bool deleted = false;
+    try {
+        deleted = guardDataSource(m_core.dataSourceErrors(), [&] {
+            m_usage->remove(cardId, [&](int removed) {
+                if (!m_core.writeEvent(deletionEvent(), QStringLiteral("%1, %2 条").arg(who, QString::number(removed)),
+                                       Money())) {
+                    throw TraceNotWritten();
+                }
+            });
+        });
+    } catch (const TraceNotWritten&) {
+        deleted = false;
+    }
+    if (!deleted) {
         return;
     }
     ui->cbUsers->setEditText(everybody());
@@ -109,6 +128,12 @@ void TfrmSJDetail::deleteClick()
     const std::optional<QString> card = chosenCard();
     if (!card) {
         clearClick(); // everybody shown: the same as "清空"
+        return;
+    }
+    if (!m_cards.contains(*card)) {
+        // A typed number the list does not offer has no records to delete.
+        m_dialogs.message(QStringLiteral("卡号\"%1\"没有上机记录，没有删除任何数据。").arg(*card), AppTitle,
+                          Dialogs::Icon::Information, Dialogs::Buttons::Ok);
         return;
     }
     remove(card, QStringLiteral("是否真要删除选中的这个人的所有上机数据?"));

@@ -1,8 +1,12 @@
 // The member usage window "上机详细记录": the usage records of every member
 // or of the one chosen in cbUsers ("(所有人)" or a card number), with the
 // totals row, and deleting one member's records ("删除") or everybody's
-// ("清空") behind the data-operation password. Shown from the main window
-// ("记录", "会员上机详细记录(&D)...") and from the member window's "详细".
+// ("清空") behind the data-operation password. "删除" deletes only a card
+// of the selector's list (a typed card number without records deletes
+// nothing, and says so); with "(所有人)" shown it is "清空". Every deletion
+// writes the event "删除会员上机记录" (the card or "(所有人)" and how many
+// records) in the same transaction. Shown from the main window ("记录",
+// "会员上机详细记录(&D)...") and from the member window's "详细".
 //
 // Controls (TfrmSJDetail.ui): cbUsers, btnRefresh "刷新", btnDel "删除",
 // btnClear "清空", sgList.
@@ -10,6 +14,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,6 +36,7 @@ class TfrmSJDetail : public QDialog
 
 public:
     static QString everybody() { return QStringLiteral("(所有人)"); }
+    static QString deletionEvent() { return QStringLiteral("删除会员上机记录"); }
 
     TfrmSJDetail(ServerCore& core, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TfrmSJDetail() override;
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<MemberUsage> m_usage;
     std::unique_ptr<Ui::TfrmSJDetail> ui;
     UsageListModel* m_model = nullptr;
+    QStringList m_cards; // the selector's card numbers, as last loaded
 };
 
 } // namespace brenvik

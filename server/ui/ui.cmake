@@ -29,6 +29,8 @@ add_library(server_ui STATIC
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
     ${_ui}/TfrmMember.cpp ${_ui}/TfrmMember.h ${_ui}/TfrmMember.ui
     ${_ui}/TfrmSJDetail.cpp ${_ui}/TfrmSJDetail.h ${_ui}/TfrmSJDetail.ui
+    ${_ui}/TfrmView.cpp ${_ui}/TfrmView.h ${_ui}/TfrmView.ui
+    ${_ui}/TfrmClientHis.cpp ${_ui}/TfrmClientHis.h ${_ui}/TfrmClientHis.ui
     ${_ui}/TfrmSet.cpp ${_ui}/TfrmSet.h ${_ui}/TfrmSet.ui ${_ui}/TfrmSetPages.cpp
     ${_ui}/TfrmSplash.cpp ${_ui}/TfrmSplash.h ${_ui}/TfrmSplash.ui
     ${_ui}/TfrmStart.cpp ${_ui}/TfrmStart.h ${_ui}/TfrmStart.ui

@@ -5,6 +5,7 @@
 #include "common/net/Envelope.h"
 #include "common/net/Seal.h"
 #include "server/members/ClientHistoryFile.h"
+#include "server/records/ClientHistoryRecorder.h"
 #include "server/room/ClientRequestHandler.h"
 #include "server/room/ComputerList.h"
 #include "tests/fakes/FakeDialogs.h"
@@ -302,6 +303,17 @@ TEST_F(ServerMainTest, HistoryLinesAreAppendedAsRecords)
     EXPECT_EQ(dir.read(QStringLiteral("History.net")),
               AnsiText::encode(QStringLiteral("2026-06-01 09:00:00\r\n使用\"浏览器\"\r\nPC01\r\n"
                                               "2026-06-01 09:00:00\r\n从服务端解除锁定\r\nPC02\r\n")));
+}
+
+TEST_F(ServerMainTest, AFloodOfHistoryLinesFromOnePcIsCutToItsRate)
+{
+    start();
+    for (int i = 0; i < ClientHistoryRecorder::RecordsPerSecond + 2; ++i) {
+        peer->request(QStringLiteral("PC01"), QStringLiteral("上机记录第%1条").arg(i));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return server->clientHistory().dropped(QStringLiteral("PC01")) == 2; }));
+    EXPECT_EQ(ClientHistoryFile(dir.filePath(QStringLiteral("History.net"))).read().size(),
+              ClientHistoryRecorder::RecordsPerSecond);
 }
 
 TEST_F(ServerMainTest, AnotherServerIsReported)

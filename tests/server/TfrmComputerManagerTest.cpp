@@ -12,7 +12,9 @@
 #include "server/shell/ServerMain.h"
 #include "server/ui/ComputerListModel.h"
 #include "server/ui/ComputerManagerCommands.h"
+#include "server/ui/TfrmClientHis.h"
 #include "server/ui/TfrmSplash.h"
+#include "server/ui/TfrmView.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
@@ -548,6 +550,29 @@ TEST_F(TfrmComputerManagerTest, EachControlOfACommandRunsItsHandler)
     // A command not built yet does nothing, from its shortcut either.
     QTest::keyClick(tree(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+TEST_F(TfrmComputerManagerTest, TheIncomeSummaryIsKeptAndTheClientHistoryOpensModallyForEachUse)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.menuItem(QStringLiteral("O3"))->trigger();
+    EXPECT_TRUE(window.viewWindow().isVisible());
+    EXPECT_TRUE(window.viewWindow().periodShown());
+    EXPECT_EQ(dataErrors.reports().size(), 1) << "no data source opened here: its summary says so";
+
+    int opened = 0;
+    const auto close = [&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("客户机历史记录查看器"));
+        ++opened;
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+    test::ModalDriver driver({close, close});
+    window.menuItem(QStringLiteral("V1"))->trigger();
+    QTest::mouseClick(window.button(QStringLiteral("btnHis")), Qt::LeftButton);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(window.findChildren<TfrmClientHis*>().isEmpty()) << "each one is gone once closed";
 }
 
 TEST_F(TfrmComputerManagerTest, TheCloseGuardDecides)

@@ -10,10 +10,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -194,6 +198,41 @@ TEST(QtDialogs, AboutShowsTheProgramNameVersionAndDescription)
 
     QCoreApplication::setApplicationName(oldName);
     QCoreApplication::setApplicationVersion(oldVersion);
+}
+
+TEST(QtDialogs, OpenFileNameOffersTheFiltersInTheFolderAndGivesTheChosenFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("History.net"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList filters = {QStringLiteral("记录文件(*.net)"), QStringLiteral("历史记录备份文件(*.cbk)")};
+    QtDialogs dialogs;
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        test::ModalDriver driver({[&](QWidget* modal) {
+            auto* box = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("打开"));
+            EXPECT_EQ(box->nameFilters(), filters);
+            EXPECT_EQ(box->selectedNameFilter(), filters.first());
+            EXPECT_EQ(box->directory().absolutePath(), QDir(folder.path()).absolutePath());
+            EXPECT_EQ(box->fileMode(), QFileDialog::ExistingFile);
+            if (accept) {
+                box->selectFile(path);
+                static_cast<QDialog*>(box)->accept(); // QFileDialog's own is protected
+            } else {
+                box->reject();
+            }
+        }});
+        EXPECT_EQ(dialogs.openFileName(QStringLiteral("打开"), folder.path(), filters),
+                  accept ? path : Dialogs::cancelledText());
+        EXPECT_TRUE(driver.finished());
+        EXPECT_EQ(driver.leftOpen(), QStringList());
+    }
 }
 
 TEST(QtDialogs, AskTextWarnsOnAMismatchWithARealBoxAndThenAnswers)
