@@ -15,6 +15,7 @@
 //
 // For PostgreSQL the connection comes from BRENVIK_TEST_PG and
 // BRENVIK_TEST_PG_PASSWORD (scripts/with-test-databases).
+#include "common/DateTime.h"
 #include "common/db/Database.h"
 #include "common/db/EDataSourceError.h"
 #include "common/db/ValueBinding.h"
@@ -220,6 +221,7 @@ QString literal(const QDateTime& value, bool postgres)
 
 int main(int argc, char** argv)
 {
+    DateTime::keepLocalTimeZone(); // as Server does
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

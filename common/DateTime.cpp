@@ -1,6 +1,9 @@
 #include "common/DateTime.h"
 
+#include <QFileInfo>
+
 #include <cmath>
+#include <ctime>
 
 namespace brenvik {
 
@@ -137,6 +140,14 @@ std::optional<QDateTime> DateTime::parseDateTimeText(const QString& text)
 {
     const QDateTime dateTime = QDateTime::fromString(text.trimmed(), dateTimeFormat());
     return dateTime.isValid() ? std::optional(dateTime) : std::nullopt;
+}
+
+void DateTime::keepLocalTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
 }
 
 } // namespace brenvik

@@ -57,6 +57,14 @@ public:
     static std::optional<QDate> parseShortDate(const QString& text);
     static std::optional<QTime> parseLongTime(const QString& text);
     static std::optional<QDateTime> parseDateTimeText(const QString& text);
+
+    // Long lists read local times by the hundred thousand. With TZ unset the
+    // C library looks at /etc/localtime again on every local-time conversion
+    // (a file status call each); naming the zone file in TZ once, at start-up
+    // and before any thread runs, halves the time such a list takes. A TZ
+    // already set is left alone; a change of the system's zone is then seen
+    // at the next start.
+    static void keepLocalTimeZone();
 };
 
 } // namespace brenvik

@@ -20,6 +20,7 @@
 #include "common/Clock.h"
 #include "common/CommandLine.h"
 #include "common/DataFolder.h"
+#include "common/DateTime.h"
 #include "common/ShellServices.h"
 #include "common/TerminationSignals.h"
 #include "common/db/qt/QtDataSourceErrorReporter.h"
@@ -277,6 +278,7 @@ int manageEnrolment(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    DateTime::keepLocalTimeZone();
     if (wantsEnrolmentOnly(argc, argv)) {
         return manageEnrolment(argc, argv);
     }
