@@ -82,7 +82,7 @@ void fill(Database& db, int rows, int cards)
                   "0, CASE WHEN i%3=0 THEN '刷卡' ELSE '现金' END, '', '操作员'||((i*17)%5) "
                   "FROM (SELECT i, timestamp '2025-01-01' + (i*730.0/:rows) * interval '1 day' "
                   "+ ((i*13)%60) * interval '1 second' AS e, 0.5*(1+(i*29)%40) AS d "
-                  "FROM generate_series(0, :rows - 1) AS i) s")
+                  "FROM generate_series(0::bigint, :rows - 1) AS i) s")
             : QStringLiteral(
                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < :rows - 1) "
                   "INSERT INTO uselog(Time1,time2,yingshou,shishou,huiyuanka,jisuanji,fujia,smode,smemo,jingban) "
