@@ -15,7 +15,8 @@ bool passwordGranted(ServerCore& core, Dialogs& dialogs, QString ServerSettings:
         return false;
     }
     if (!core.checkPassword(stored, typed)) {
-        dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        dialogs.message(QStringLiteral("密码错误."), QStringLiteral("错误"), Dialogs::Icon::Error,
+                        Dialogs::Buttons::Ok);
         return false;
     }
     return true;
