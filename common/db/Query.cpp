@@ -73,18 +73,20 @@ void Query::bindFloat(const QString& name, double value)
     bind(name, value);
 }
 
-void Query::run(bool returnsRows)
+void Query::run(bool returnsRows, bool forwardOnly)
 {
     if (m_text.isEmpty()) {
         throw EDataSourceError({QStringLiteral("没有要执行的语句")});
     }
     m_query.finish();
+    // A result can be counted and walked back unless it is read once;
+    // changes need no cursor.
+    const bool forward = forwardOnly || !returnsRows;
     // A statement run again (a look-up per card, say) keeps its preparation.
-    if (m_preparedText != m_text || m_query.isForwardOnly() == returnsRows) {
+    if (m_preparedText != m_text || m_query.isForwardOnly() != forward) {
         m_preparedText.clear();
         m_query = QSqlQuery(m_connection);
-        // A result can be counted and walked back; changes need no cursor.
-        m_query.setForwardOnly(!returnsRows);
+        m_query.setForwardOnly(forward);
         if (!m_query.prepare(m_text)) {
             m_hasResult = false;
             m_atEnd = true;
@@ -111,12 +113,17 @@ void Query::run(bool returnsRows)
 
 void Query::open()
 {
-    run(true);
+    run(true, false);
+}
+
+void Query::openForward()
+{
+    run(true, true);
 }
 
 int Query::execute()
 {
-    run(false);
+    run(false, true);
     return m_query.numRowsAffected();
 }
 
@@ -141,7 +148,7 @@ int Query::recordCount()
     }
     // Count by walking to the end and back to where the caller stands.
     const int here = m_atEnd ? -1 : m_query.at();
-    if (m_query.last() && m_query.at() >= 0) {
+    if (!m_query.isForwardOnly() && m_query.last() && m_query.at() >= 0) {
         m_recordCount = m_query.at() + 1;
         if (here >= 0) {
             m_query.seek(here);
@@ -170,7 +177,7 @@ int Query::recordCount()
         }
     }
     const int count = m_recordCount;
-    run(true);
+    run(true, m_query.isForwardOnly());
     m_recordCount = count;
     for (int i = 0; i < here && !m_atEnd; ++i) {
         next();
@@ -243,6 +250,16 @@ QString Query::displayText(const QVariant& value) const
         }
     }
     return text;
+}
+
+QString Query::asDateTimeText(const QString& column) const
+{
+    return ValueBinding::dateTimeText(value(column));
+}
+
+QString Query::asDateTimeText(int position) const
+{
+    return ValueBinding::dateTimeText(value(position));
 }
 
 Money Query::moneyOf(const QVariant& value)
