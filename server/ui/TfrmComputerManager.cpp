@@ -8,8 +8,10 @@
 #include "server/ui/ComputerInfoPanel.h"
 #include "server/ui/ComputerListModel.h"
 #include "server/ui/ComputerManagerCommands.h"
+#include "server/ui/TfrmAttList.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
+#include "server/ui/TfrmLog.h"
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
@@ -103,6 +105,10 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
     m_usage = std::make_unique<TfrmSJDetail>(m_core, m_services.dialogs, this);
     m_members = std::make_unique<TfrmMember>(
         m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher, m_services.printer}, *m_usage, this);
+    m_log = std::make_unique<TfrmLog>(
+        m_core, TfrmLog::Services{m_services.dialogs, m_services.launcher, m_services.printer}, this);
+    m_sales = std::make_unique<TfrmAttList>(
+        m_core, TfrmAttList::Services{m_services.dialogs, m_services.launcher, m_services.printer}, this);
     // Checkouts the supervision or a PC asks for open once the operator
     // is not in another dialog.
     connect(&m_core.checkout(), &Checkout::dialogWanted, this, &TfrmComputerManager::openWantedCheckouts,

@@ -49,8 +49,10 @@ class ComputerManagerCommands;
 class Dialogs;
 class Launcher;
 class ServerCore;
+class TfrmAttList;
 class TfrmFujia;
 class TfrmGet;
+class TfrmLog;
 class TfrmMember;
 class TfrmSJDetail;
 class TfrmStart;
@@ -94,6 +96,8 @@ public:
     TfrmGet& checkoutDialog() { return *m_get; }
     TfrmMember& memberWindow() { return *m_members; }
     TfrmSJDetail& usageWindow() { return *m_usage; }
+    TfrmLog& logWindow() { return *m_log; }
+    TfrmAttList& salesWindow() { return *m_sales; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -182,6 +186,8 @@ private:
     void checkoutClick();
     void memberClick();
     void usageClick();
+    void localLogClick();
+    void salesListClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
@@ -210,6 +216,8 @@ private:
     std::unique_ptr<TfrmGet> m_get;
     std::unique_ptr<TfrmSJDetail> m_usage;
     std::unique_ptr<TfrmMember> m_members;
+    std::unique_ptr<TfrmLog> m_log;
+    std::unique_ptr<TfrmAttList> m_sales;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;
     QTimer* m_refreshTimer = nullptr;

@@ -6,9 +6,11 @@
 #include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
+#include "server/ui/TfrmAttList.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
+#include "server/ui/TfrmLog.h"
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
@@ -58,6 +60,16 @@ void TfrmComputerManager::memberClick()
 void TfrmComputerManager::usageClick()
 {
     m_usage->showUsage();
+}
+
+void TfrmComputerManager::localLogClick()
+{
+    m_log->showLog();
+}
+
+void TfrmComputerManager::salesListClick()
+{
+    m_sales->showSales();
 }
 
 void TfrmComputerManager::openWantedCheckouts()
