@@ -137,4 +137,14 @@ std::optional<Money> Money::times(double quantity) const
     return fromDouble(static_cast<double>(m_count) * quantity / Scale);
 }
 
+std::optional<Money> Money::timesQuantity(qint64 quantityTenThousandths) const
+{
+    const Int128 product = static_cast<Int128>(m_count) * quantityTenThousandths;
+    const Int128 count = divideHalfEven(product, Scale);
+    if (!fitsInCount(count)) {
+        return std::nullopt;
+    }
+    return Money(static_cast<qint64>(count));
+}
+
 } // namespace brenvik

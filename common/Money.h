@@ -51,6 +51,12 @@ public:
     // weight), rounded to the ten-thousandth with halves to even. Nothing
     // when the product does not fit.
     std::optional<Money> times(double quantity) const;
+    // The amount times a quantity with four decimals, given as its count of
+    // ten-thousandths (1.5 is 15000), as the sales records keep quantities:
+    // exact, rounded to the ten-thousandth with halves to even (0.0003 × 0.5
+    // is 0.0002, where a binary product rounds 0.00014999… down). Nothing
+    // when the product does not fit.
+    std::optional<Money> timesQuantity(qint64 quantityTenThousandths) const;
 
     constexpr Money operator-() const { return Money(-m_count); }
     constexpr Money operator+(Money other) const { return Money(m_count + other.m_count); }

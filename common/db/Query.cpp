@@ -79,10 +79,10 @@ void Query::run(bool returnsRows, bool forwardOnly)
         throw EDataSourceError({QStringLiteral("没有要执行的语句")});
     }
     m_query.finish();
+    // A result can be counted and walked back unless it is read once;
+    // changes need no cursor.
+    const bool forward = forwardOnly || !returnsRows;
     // A statement run again (a look-up per card, say) keeps its preparation.
-    // A result can be counted and walked back unless it is read only
-    // forward; changes need no cursor.
-    const bool forward = !returnsRows || forwardOnly;
     if (m_preparedText != m_text || m_query.isForwardOnly() != forward) {
         m_preparedText.clear();
         m_query = QSqlQuery(m_connection);
@@ -113,7 +113,7 @@ void Query::run(bool returnsRows, bool forwardOnly)
 
 void Query::open()
 {
-    run(true);
+    run(true, false);
 }
 
 void Query::openForward()
@@ -123,7 +123,7 @@ void Query::openForward()
 
 int Query::execute()
 {
-    run(false);
+    run(false, true);
     return m_query.numRowsAffected();
 }
 
@@ -148,7 +148,7 @@ int Query::recordCount()
     }
     // Count by walking to the end and back to where the caller stands.
     const int here = m_atEnd ? -1 : m_query.at();
-    if (m_query.last() && m_query.at() >= 0) {
+    if (!m_query.isForwardOnly() && m_query.last() && m_query.at() >= 0) {
         m_recordCount = m_query.at() + 1;
         if (here >= 0) {
             m_query.seek(here);
@@ -177,7 +177,7 @@ int Query::recordCount()
         }
     }
     const int count = m_recordCount;
-    run(true);
+    run(true, m_query.isForwardOnly());
     m_recordCount = count;
     for (int i = 0; i < here && !m_atEnd; ++i) {
         next();
@@ -250,6 +250,16 @@ QString Query::displayText(const QVariant& value) const
         }
     }
     return text;
+}
+
+QString Query::asDateTimeText(const QString& column) const
+{
+    return ValueBinding::dateTimeText(value(column));
+}
+
+QString Query::asDateTimeText(int position) const
+{
+    return ValueBinding::dateTimeText(value(position));
 }
 
 Money Query::moneyOf(const QVariant& value)

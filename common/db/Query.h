@@ -37,9 +37,8 @@ public:
 
     // Runs a statement that returns rows and stands on the first.
     void open();
-    // The same for a result read once from the first row to the last: the
-    // driver keeps no copy of the rows behind, so a long list loads faster
-    // and in less memory (counting it runs the statement again).
+    // The same for rows read once, first to last (a list of many rows): the
+    // driver keeps no row already read. A walk cannot go back.
     void openForward();
     // Runs a statement that changes rows; returns how many it changed.
     int execute();
@@ -64,6 +63,11 @@ public:
     // A date-time; invalid for an empty value.
     QDateTime asDateTime(const QString& column) const { return dateTimeOf(value(column)); }
     QDateTime asDateTime(int position) const { return dateTimeOf(value(position)); }
+    // A date-time as date and time text ("yyyy-MM-dd HH:mm:ss"), read
+    // without time-zone look-ups where the engine keeps it as text; empty for
+    // an empty value.
+    QString asDateTimeText(const QString& column) const;
+    QString asDateTimeText(int position) const;
     double asFloat(const QString& column) const { return value(column).toDouble(); }
     double asFloat(int position) const { return value(position).toDouble(); }
 
@@ -72,7 +76,7 @@ public:
     QVariant value(int position) const;
 
 private:
-    void run(bool returnsRows, bool forwardOnly = false);
+    void run(bool returnsRows, bool forwardOnly);
     void bind(const QString& name, QVariant value);
     QString displayText(const QVariant& value) const;
     static Money moneyOf(const QVariant& value);

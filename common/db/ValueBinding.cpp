@@ -62,7 +62,8 @@ int digits(const QString& text, qsizetype from, int count)
     return number;
 }
 
-std::optional<QDateTime> fixedDateTime(const QString& text)
+// The date and time of text in the form this program writes, or nothing.
+std::optional<std::pair<QDate, QTime>> fixedParts(const QString& text)
 {
     const qsizetype length = text.size();
     if ((length != 10 && length != 19 && length != 23) || text.at(4) != u'-' || text.at(7) != u'-') {
@@ -73,7 +74,7 @@ std::optional<QDateTime> fixedDateTime(const QString& text)
         return std::nullopt;
     }
     if (length == 10) {
-        return QDateTime(date, QTime(0, 0));
+        return std::pair(date, QTime(0, 0));
     }
     if (text.at(10) != u' ' || text.at(13) != u':' || text.at(16) != u':' || (length == 23 && text.at(19) != u'.')) {
         return std::nullopt;
@@ -83,7 +84,15 @@ std::optional<QDateTime> fixedDateTime(const QString& text)
     if (!time.isValid()) {
         return std::nullopt;
     }
-    return QDateTime(date, time);
+    return std::pair(date, time);
+}
+
+std::optional<QDateTime> fixedDateTime(const QString& text)
+{
+    if (const auto parts = fixedParts(text)) {
+        return QDateTime(parts->first, parts->second);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -117,6 +126,22 @@ std::optional<QDateTime> ValueBinding::dateTimeFrom(const QVariant& value)
         }
     }
     return std::nullopt;
+}
+
+QString ValueBinding::dateTimeText(const QVariant& value)
+{
+    if (value.isNull()) {
+        return {};
+    }
+    if (value.typeId() == QMetaType::QString) {
+        QString text = value.toString();
+        text.replace(u'T', u' ');
+        if (fixedParts(text)) {
+            return text.size() == 10 ? text + QStringLiteral(" 00:00:00") : text.left(19);
+        }
+    }
+    const std::optional<QDateTime> dt = dateTimeFrom(value);
+    return dt ? DateTime::dateTimeText(*dt) : QString();
 }
 
 QString ValueBinding::containsPattern(const QString& text)

@@ -29,6 +29,11 @@ public:
     // Reading back: what the drivers return for those columns.
     static Money moneyFrom(const QVariant& value);
     static std::optional<QDateTime> dateTimeFrom(const QVariant& value);
+    // A stored date-time as date and time text ("yyyy-MM-dd HH:mm:ss", the
+    // fraction of the second left out); empty for an empty value. The text
+    // this program writes is cut, not converted: no time-zone look-up, which
+    // a list of many rows would pay once a row.
+    static QString dateTimeText(const QVariant& value);
 
     // A LIKE pattern that finds the text anywhere, with the text's own "%",
     // "_" and "!" taken literally; the statement says ESCAPE '!'.

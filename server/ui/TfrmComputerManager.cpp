@@ -10,8 +10,10 @@
 #include "server/ui/ComputerManagerCommands.h"
 #include "server/ui/TfrmData.h"
 #include "server/ui/TfrmErns.h"
+#include "server/ui/TfrmAttList.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
+#include "server/ui/TfrmLog.h"
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
@@ -108,6 +110,10 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
     m_members = std::make_unique<TfrmMember>(
         m_core, TfrmMember::Services{m_services.dialogs, m_services.launcher, m_services.printer}, *m_usage, this);
     m_viewWindow = std::make_unique<TfrmView>(m_core, TfrmView::Services{m_services.dialogs, m_services.printer}, this);
+    m_log = std::make_unique<TfrmLog>(
+        m_core, TfrmLog::Services{m_services.dialogs, m_services.launcher, m_services.printer}, this);
+    m_sales = std::make_unique<TfrmAttList>(
+        m_core, TfrmAttList::Services{m_services.dialogs, m_services.launcher, m_services.printer}, this);
     // Checkouts the supervision or a PC asks for open once the operator
     // is not in another dialog.
     connect(&m_core.checkout(), &Checkout::dialogWanted, this, &TfrmComputerManager::openWantedCheckouts,

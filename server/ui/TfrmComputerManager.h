@@ -49,8 +49,10 @@ class ComputerManagerCommands;
 class Dialogs;
 class Launcher;
 class ServerCore;
+class TfrmAttList;
 class TfrmFujia;
 class TfrmGet;
+class TfrmLog;
 class TfrmMember;
 class TfrmSJDetail;
 class TfrmData;
@@ -101,6 +103,8 @@ public:
     TfrmData& dataWindow();
     TfrmErns& statisticsWindow() { return *m_erns; }
     TfrmView& viewWindow() { return *m_viewWindow; }
+    TfrmLog& logWindow() { return *m_log; }
+    TfrmAttList& salesWindow() { return *m_sales; }
 
     // Shows the commands the settings leave visible (ServerCore::optionalCommands).
     void showOptionalCommands();
@@ -192,6 +196,8 @@ private:
     void statisticsClick();
     void incomeClick();
     void historyClick();
+    void localLogClick();
+    void salesListClick();
     void openWantedCheckouts();
     void refreshClick();
     void virtualClick();
@@ -223,6 +229,8 @@ private:
     std::unique_ptr<TfrmData> m_data;
     std::unique_ptr<TfrmMember> m_members;
     std::unique_ptr<TfrmView> m_viewWindow;
+    std::unique_ptr<TfrmLog> m_log;
+    std::unique_ptr<TfrmAttList> m_sales;
     QList<QToolButton*> m_toolButtons;
     QList<QLabel*> m_statusPanels;
     QTimer* m_refreshTimer = nullptr;

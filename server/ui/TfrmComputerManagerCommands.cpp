@@ -7,10 +7,12 @@
 #include "server/room/ComputerList.h"
 #include "server/ui/TfrmAtt.h"
 #include "server/ui/TfrmClientHis.h"
+#include "server/ui/TfrmAttList.h"
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmData.h"
 #include "server/ui/TfrmFujia.h"
 #include "server/ui/TfrmGet.h"
+#include "server/ui/TfrmLog.h"
 #include "server/ui/TfrmMember.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmStart.h"
@@ -89,6 +91,16 @@ void TfrmComputerManager::historyClick()
 {
     TfrmClientHis history(m_core, m_services.dialogs, this);
     history.exec();
+}
+
+void TfrmComputerManager::localLogClick()
+{
+    m_log->showLog();
+}
+
+void TfrmComputerManager::salesListClick()
+{
+    m_sales->showSales();
 }
 
 void TfrmComputerManager::openWantedCheckouts()

@@ -1,6 +1,7 @@
 #include "server/ui/TicketPrinter.h"
 
 #include "common/dialogs/Dialogs.h"
+#include "server/ui/WaitCursor.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -11,14 +12,31 @@
 
 namespace brenvik {
 
-bool TicketPrinter::printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs,
-                               int pointSize)
+void TicketPrinter::tell(Outcome outcome, Dialogs& dialogs)
 {
-    const Outcome outcome = print(printer, docName, lines, pointSize);
     if (outcome == Outcome::NotStarted) {
         dialogs.message(QStringLiteral("无法打印，请检查打印机是否已经准备好。"),
                         QStringLiteral("Brenvik网管软件服务器端"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
     }
+}
+
+bool TicketPrinter::printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs,
+                               int pointSize)
+{
+    const Outcome outcome = print(printer, docName, lines, pointSize);
+    tell(outcome, dialogs);
+    return outcome == Outcome::Printed;
+}
+
+bool TicketPrinter::printWaitingOrSay(QPrinter* printer, const QString& docName, const QStringList& lines,
+                                      Dialogs& dialogs, int pointSize)
+{
+    Outcome outcome = Outcome::NotStarted;
+    {
+        const WaitCursor wait;
+        outcome = print(printer, docName, lines, pointSize);
+    }
+    tell(outcome, dialogs);
     return outcome == Outcome::Printed;
 }
 

@@ -34,6 +34,13 @@ public:
     // when everything was printed.
     static bool printOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs,
                            int pointSize = TicketPointSize);
+    // printOrSay with the wait cursor while the lines go to the printer (a
+    // long report): the cursor comes back whatever happens, before any box.
+    static bool printWaitingOrSay(QPrinter* printer, const QString& docName, const QStringList& lines, Dialogs& dialogs,
+                                  int pointSize = TicketPointSize);
+
+private:
+    static void tell(Outcome outcome, Dialogs& dialogs);
 };
 
 } // namespace brenvik

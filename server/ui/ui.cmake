@@ -2,6 +2,7 @@
 set(_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(server_ui STATIC
     ${_ui}/BarcodeSheetPrinter.cpp ${_ui}/BarcodeSheetPrinter.h
+    ${_ui}/ChoiceComboBox.h
     ${_ui}/ComputerInfoPanel.cpp ${_ui}/ComputerInfoPanel.h ${_ui}/ComputerInfoPanel.ui
     ${_ui}/ComputerListModel.cpp ${_ui}/ComputerListModel.h
     ${_ui}/ComputerManagerIcons.cpp ${_ui}/ComputerManagerIcons.h
@@ -9,6 +10,7 @@ add_library(server_ui STATIC
     ${_ui}/PasswordStep.cpp ${_ui}/PasswordStep.h
     ${_ui}/PasswordPair.cpp ${_ui}/PasswordPair.h
     ${_ui}/RateRowsEditor.cpp ${_ui}/RateRowsEditor.h
+    ${_ui}/ServerRecords.h
     ${_ui}/ServerLockScreen.cpp ${_ui}/ServerLockScreen.h ${_ui}/ServerLockScreen.ui
     ${_ui}/TPreviewForm.cpp ${_ui}/TPreviewForm.h ${_ui}/TPreviewForm.ui
     ${_ui}/TPrintService.cpp ${_ui}/TPrintService.h
@@ -18,6 +20,7 @@ add_library(server_ui STATIC
     ${_ui}/THUBarcode39.cpp ${_ui}/THUBarcode39.h
     ${_ui}/TfrmAtt.cpp ${_ui}/TfrmAtt.h ${_ui}/TfrmAtt.ui
     ${_ui}/TfrmAttShou.cpp ${_ui}/TfrmAttShou.h ${_ui}/TfrmAttShou.ui
+    ${_ui}/TfrmAttList.cpp ${_ui}/TfrmAttList.h ${_ui}/TfrmAttList.ui
     ${_ui}/ComputerManagerCommands.cpp ${_ui}/ComputerManagerCommands.h
     ${_ui}/TfrmComputerManager.cpp ${_ui}/TfrmComputerManager.h ${_ui}/TfrmComputerManager.ui
     ${_ui}/TfrmComputerManagerCommands.cpp ${_ui}/TfrmComputerManagerMenus.cpp
@@ -26,6 +29,7 @@ add_library(server_ui STATIC
     ${_ui}/TfrmFind.cpp ${_ui}/TfrmFind.h ${_ui}/TfrmFind.ui
     ${_ui}/TfrmGet.cpp ${_ui}/TfrmGet.h ${_ui}/TfrmGet.ui
     ${_ui}/TfrmFujia.cpp ${_ui}/TfrmFujia.h ${_ui}/TfrmFujia.ui
+    ${_ui}/TfrmLog.cpp ${_ui}/TfrmLog.h ${_ui}/TfrmLog.ui
     ${_ui}/TfrmLogin.cpp ${_ui}/TfrmLogin.h ${_ui}/TfrmLogin.ui
     ${_ui}/TfrmMember.cpp ${_ui}/TfrmMember.h ${_ui}/TfrmMember.ui
     ${_ui}/TfrmSJDetail.cpp ${_ui}/TfrmSJDetail.h ${_ui}/TfrmSJDetail.ui

@@ -109,6 +109,36 @@ TEST(Money, FromDoubleAndQuantities)
     EXPECT_FALSE(Money::fromCount(std::numeric_limits<qint64>::max()).times(2).has_value());
 }
 
+TEST(Money, TimesAQuantityOfFourDecimalsIsExact)
+{
+    struct Case
+    {
+        const char* price;
+        qint64 quantity; // ten-thousandths
+        qint64 expected; // ten-thousandths of a yuan
+    };
+    const Case cases[] = {
+        {"0.1", 30000, 3000},                            // 0.1 × 3, not 0.30000000000000004
+        {"2.5", 15000, 37500},                           // 2.5 × 1.5
+        {"0.0003", 5000, 2},                             // 0.00015: half to even, up
+        {"0.0001", 5000, 0},                             // 0.00005: half to even, down
+        {"0.0005", 3000, 2},                             // 0.00015 again, from a binary 0.3
+        {"-0.0003", 5000, -2},                           // refunds round alike
+        {"3.3333", 5000, 16666},                         // 1.66665 → 1.6666
+        {"12", 0, 0},                                    // nothing sold
+        {"7.25", -20000, -145000},                       // a quantity taken back
+        {"922337203685477", 10000, 9223372036854770000}, // the largest amounts still fit once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        const std::optional<Money> product = Money::parse(QString::fromUtf8(c.price))->timesQuantity(c.quantity);
+        ASSERT_TRUE(product.has_value());
+        EXPECT_EQ(product->count(), c.expected);
+    }
+    EXPECT_FALSE(Money::fromYuan(922337203685477).timesQuantity(20000).has_value());
+    EXPECT_FALSE(Money::fromCount(std::numeric_limits<qint64>::min()).timesQuantity(-10000).has_value());
+}
+
 TEST(Money, Arithmetic)
 {
     const Money a = *Money::parse(QStringLiteral("6.5"));

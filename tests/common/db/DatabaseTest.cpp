@@ -162,6 +162,65 @@ TEST_P(DatabaseTest, PeriodsAreInclusiveAndCrossMidnight)
     EXPECT_EQ(q.asDateTime(QStringLiteral("Time1")), QDateTime(day, QTime(23, 0)));
     EXPECT_EQ(q.asDateTime(QStringLiteral("time2")), QDateTime(day.addDays(1), QTime(0, 30)));
     EXPECT_EQ(q.asText(QStringLiteral("time2")), QStringLiteral("2026-06-02 00:30:00"));
+
+    // As date and time text: midnight keeps its time, a fraction of a second goes.
+    q.setText(QStringLiteral("SELECT Time1, time2 FROM uselog ORDER BY time2"));
+    q.open();
+    QStringList texts;
+    for (; !q.atEnd(); q.next()) {
+        texts << q.asDateTimeText(0) + QStringLiteral(" / ") + q.asDateTimeText(QStringLiteral("time2"));
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("2026-05-31 23:30:00 / 2026-06-01 00:00:00"),
+                                  QStringLiteral("2026-06-01 22:00:00 / 2026-06-01 23:59:59"),
+                                  QStringLiteral("2026-06-01 23:00:00 / 2026-06-02 00:30:00")}))
+        << source.label.toStdString();
+}
+
+TEST(ValueBinding, StoredDateTimesAsText)
+{
+    struct Case
+    {
+        QVariant stored;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2026-06-01 23:59:59.500"), "2026-06-01 23:59:59"},
+        {QStringLiteral("2026-06-01 08:05:00"), "2026-06-01 08:05:00"},
+        {QStringLiteral("2026-06-01T08:05:00"), "2026-06-01 08:05:00"},
+        {QStringLiteral("2026-06-01"), "2026-06-01 00:00:00"},
+        {QStringLiteral("2026-06-01 08:05"), "2026-06-01 08:05:00"}, // read by the general parser
+        {QDateTime(QDate(2026, 6, 1), QTime(8, 5, 7, 250)), "2026-06-01 08:05:07"},
+        {QStringLiteral("2026-02-30 08:05:00"), ""},
+        {QStringLiteral("gestern"), ""},
+        {QVariant(QMetaType::fromType<QString>()), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        EXPECT_EQ(ValueBinding::dateTimeText(c.stored), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_P(DatabaseTest, AResultReadOnceIsWalkedFirstToLastAndCounted)
+{
+    const QDateTime evening(QDate(2026, 6, 1), QTime(19, 0));
+    for (const char* computer : {"PC02", "PC01", "PC03"}) {
+        insertSession(evening, evening.addSecs(3600), Money::fromYuan(3), Money::fromYuan(3),
+                      QString::fromUtf8(computer));
+    }
+    Query& q = db->query();
+    q.setText(QStringLiteral("SELECT jisuanji FROM uselog ORDER BY jisuanji"));
+    q.openForward();
+    q.next();
+    EXPECT_EQ(q.recordCount(), 3);
+    QStringList computers;
+    for (; !q.atEnd(); q.next()) {
+        computers << q.asText(0);
+    }
+    EXPECT_EQ(computers, (QStringList{QStringLiteral("PC02"), QStringLiteral("PC03")})) << source.label.toStdString();
+    // The same statement opened to be walked back is prepared anew.
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.asText(0), QStringLiteral("PC01"));
 }
 
 TEST_P(DatabaseTest, TextsTravelAsTheyAre)
