@@ -4,11 +4,14 @@
 #include "client/ClientMessenger.h"
 #include "client/CommandInterpreter.h"
 #include "client/DriverCodes.h"
+#include "client/EntryRules.h"
 #include "common/AnsiText.h"
+#include "common/DataFolder.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
+#include "common/dialogs/Dialogs.h"
 #include "common/net/ESocketError.h"
 #include "common/net/Envelope.h"
 #include "common/platform/HostName.h"
@@ -17,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcClient, "brenvik.client")
@@ -72,6 +76,13 @@ ClientCore::ClientCore(Services services, Registry& registry, Options options, Q
     connect(m_messenger.get(), &ClientMessenger::synchronized, this, [this] {
         sendRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::SessionQuestion)));
         Q_EMIT ready();
+    });
+    // Server's notice answers "cton"; without it the request is sent once more.
+    m_changeToInternetRetry.setSingleShot(true);
+    m_changeToInternetRetry.setInterval(ChangeToInternetRetryMs);
+    connect(&m_changeToInternetRetry, &QTimer::timeout, this, [this] {
+        qCWarning(lcClient) << "no answer to the change to internet use; asking again";
+        sendRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::ChangeToInternet)));
     });
     connect(m_interpreter.get(), &CommandInterpreter::passwordsStored, this, [this] {
         // The operator has just set the passwords: the unlock works at once.
@@ -133,12 +144,14 @@ bool ClientCore::create()
     }
     // The language chosen (an empty setting: the built-in texts).
     m_language.load(m_settings.languageFile(m_options.dataFolder));
+    m_programs = ProgramList::read(QDir(m_options.dataFolder).filePath(ProgramList::fileName()));
     Q_EMIT settingsChanged();
 
     {
         const DriverCodes::DiskGuardPause paused(m_services.devices);
         m_shell->SaveEventLog(QStringLiteral("开始执行客户端"));
     }
+    warnAboutWritableFiles();
     openNetwork();
 
     // The programs that ran before Client are spared by "cloall".
@@ -369,6 +382,176 @@ void ClientCore::changeToInternet()
 {
     userRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::ChangeToInternet)));
     setSessionMode(Protocol::modeText(Protocol::SessionMode::NoLimit));
+    if (m_messenger->ready()) {
+        m_changeToInternetRetry.start();
+    }
+}
+
+QList<RecentDocument> ClientCore::recentDocuments() const
+{
+    return RecentDocuments::read(m_options.recentDocumentsFile);
+}
+
+ClientCore::EntryRun ClientCore::runEntry(const ProgramEntry& entry)
+{
+    Dialogs& dialogs = m_services.dialogs;
+    const QString title = applicationTitle();
+    bool changesToInternet = false;
+    switch (EntryRules::decide(entry.type, m_sessionMode, m_settings.autoMode)) {
+    case EntryRules::Decision::Run:
+        break;
+    case EntryRules::Decision::NotStarted:
+        dialogs.message(
+            m_language.text(QStringLiteral("start"), QStringLiteral("现在还没开始计时, 请与机房管理人员联系.")), title,
+            Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        return EntryRun::Refused;
+    case EntryRules::Decision::GameDuringInternet:
+        dialogs.message(
+            m_language.text(QStringLiteral("gamesub"), QStringLiteral("这是一个游戏项目，您正在上网，不能使用。")),
+            title, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+        return EntryRun::Refused;
+    case EntryRules::Decision::InternetDuringGame:
+        dialogs.message(
+            m_language.text(QStringLiteral("netsub"), QStringLiteral("这是一个上网项目，您正在普通上机模式，不能使用")),
+            title, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        return EntryRun::Refused;
+    case EntryRules::Decision::AskInternetRate:
+        if (dialogs.message(
+                m_language.text(
+                    QStringLiteral("netsub"),
+                    QStringLiteral("这是一个上网项目，您正在普通上机模式，如果需要使用，系统将按照上网费用计算，"
+                                   "不管您以前是游戏还是上网，都全部按照上网价计费。是否真要使用并按上网计价？")),
+                title, Dialogs::Icon::Question, Dialogs::Buttons::YesNo) != Dialogs::Button::Yes) {
+            return EntryRun::Declined;
+        }
+        changesToInternet = true;
+        break;
+    case EntryRules::Decision::Nothing:
+        return EntryRun::Ignored;
+    }
+
+    // A program file starts in its own folder; a document or an address opens
+    // with the desktop's program for it. Never through a shell.
+    const QFileInfo file(entry.path);
+    const PlatformResult started =
+        file.isFile() && file.isExecutable()
+            ? m_services.launcher.startProgram(file.absoluteFilePath(), {}, file.absolutePath())
+            : m_services.launcher.openDocument(entry.path);
+    if (!started) {
+        qCWarning(lcClient).noquote() << "could not run" << entry.path << started.error();
+        dialogs.message(QStringLiteral("执行该程序出错.   Error on executing program"), QString(), Dialogs::Icon::Error,
+                        Dialogs::Buttons::Ok);
+        return EntryRun::Failed;
+    }
+    {
+        const DriverCodes::DiskGuardPause paused(m_services.devices);
+        writeHistory(m_language.text(QStringLiteral("use"), QStringLiteral("使用\"%s\""))
+                         .replace(QStringLiteral("%s"), entry.caption),
+                     true);
+    }
+    // Billed at the internet rate only for what really started.
+    if (changesToInternet) {
+        changeToInternet();
+    }
+    return EntryRun::Started;
+}
+
+bool ClientCore::runSetup()
+{
+    if (m_options.setupProgram.isEmpty()) {
+        return false;
+    }
+    const PlatformResult started =
+        m_services.launcher.startProgram(m_options.setupProgram, {QStringLiteral("--data-dir"), m_options.dataFolder},
+                                         QFileInfo(m_options.setupProgram).absolutePath());
+    if (!started) {
+        m_services.dialogs.message(QStringLiteral("执行该程序出错.   Error on executing program"), QString(),
+                                   Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    }
+    return static_cast<bool>(started);
+}
+
+bool ClientCore::allowInternetSettings()
+{
+    const QString typed = m_shell->InputBoxEx(
+        m_language.text(QStringLiteral("password"), QStringLiteral("请输入IE设置密码用来解开这个锁定：")), true);
+    if (typed == Dialogs::cancelledText()) {
+        return false;
+    }
+    const ClientSettings stored = ClientSettings::load(m_registry);
+    if (stored.visitDiskPasswordSet && !stored.visitDiskPassword.isEmpty() &&
+        !PasswordHash::verify(stored.visitDiskPassword, typed).matches) {
+        return false;
+    }
+    // The desktop's own settings stay the user's; what is recorded is the choice.
+    qCInfo(lcClient) << "the Internet settings were allowed";
+    return true;
+}
+
+QStringList ClientCore::languageFiles() const
+{
+    const QString settingsFile = QFileInfo(DataFolder::registryFile(m_options.dataFolder)).fileName();
+    QStringList files;
+    const QDir folder(m_options.dataFolder);
+    for (const QString& name : folder.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
+        if (name.compare(settingsFile, Qt::CaseInsensitive) != 0) {
+            files.append(folder.filePath(name));
+        }
+    }
+    return files;
+}
+
+void ClientCore::setLanguageFile(const QString& path)
+{
+    m_language.load(path);
+    m_settings.language = path;
+    {
+        const DriverCodes::DiskGuardPause paused(m_services.devices);
+        ClientSettings::saveLanguage(m_registry, path);
+    }
+    Q_EMIT languageChanged();
+}
+
+void ClientCore::setDoubleClickMode(bool doubleClick)
+{
+    m_settings.doubleClickMode = doubleClick;
+    {
+        const DriverCodes::DiskGuardPause paused(m_services.devices);
+        ClientSettings::saveDoubleClickMode(m_registry, doubleClick);
+    }
+    Q_EMIT clickModeChanged(doubleClick);
+}
+
+QStringList ClientCore::writableShellFiles() const
+{
+    QStringList files{QDir(m_options.dataFolder).filePath(ProgramList::fileName())};
+    files += languageFiles();
+    QStringList writable;
+    for (const QString& path : files) {
+        const QFileInfo file(path);
+        if (file.exists() && file.isWritable()) {
+            writable.append(path);
+        }
+    }
+    // Client writes its settings itself; others must not.
+    const QFileInfo settings(DataFolder::registryFile(m_options.dataFolder));
+    if (settings.exists() && (settings.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
+        writable.append(settings.filePath());
+    }
+    return writable;
+}
+
+void ClientCore::warnAboutWritableFiles()
+{
+    const QStringList writable = writableShellFiles();
+    if (writable.isEmpty()) {
+        return;
+    }
+    const QString text = QStringLiteral("警告：本机的用户可以修改 %1，可能借此免费使用本机。")
+                             .arg(QDir::toNativeSeparators(writable.join(QStringLiteral("、"))));
+    qCWarning(lcClient).noquote() << text;
+    const DriverCodes::DiskGuardPause paused(m_services.devices);
+    m_shell->SaveEventLog(text);
 }
 
 void ClientCore::openLink(const QString& target)
@@ -385,6 +568,7 @@ bool ClientCore::canExit()
 
 void ClientCore::notice(const QString& text)
 {
+    m_changeToInternetRetry.stop();
     Q_EMIT noticeReceived(text);
 }
 

@@ -15,6 +15,8 @@
 #include "client/ClientHost.h"
 #include "client/ClientSettings.h"
 #include "client/Language.h"
+#include "client/ProgramList.h"
+#include "client/RecentDocuments.h"
 #include "common/net/IPX.h"
 #include "common/net/Protocol.h"
 #include "common/net/RoomKeys.h"
@@ -22,6 +24,7 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -72,6 +75,8 @@ public:
         QStringList arguments; // its arguments
         QString upswapProgram; // the file replacer
         QString nameOverride;  // the computer name instead of the host name
+        QString setupProgram;  // Setwell ("执行设置程序")
+        QString recentDocumentsFile = RecentDocuments::defaultFile(); // the documents menu's source
     };
 
     // What the administrator unlock on the lock screen came to.
@@ -130,6 +135,44 @@ public:
     void openLink(const QString& target);
     // Whether Client may close now (asks for the exit password when one is set).
     bool canExit();
+
+    // The programs of Programs.lst (read at start-up).
+    const ProgramList& programs() const { return m_programs; }
+    // The documents menu's files, read now.
+    QList<RecentDocument> recentDocuments() const;
+    // What came of choosing a start-menu entry or a desktop icon.
+    enum class EntryRun
+    {
+        Started,
+        Refused,  // the session mode does not allow it (the user was told)
+        Declined, // the user did not accept the internet rate
+        Failed,   // it could not be started (the user was told)
+        Ignored,  // an icon of an unknown type
+    };
+    // Runs the entry if the session mode allows it: a program file is
+    // started in its folder, anything else is opened with the desktop's
+    // program for it. Writes "使用\"caption\"" to the history log (and to
+    // Server when so set). An internet entry during ordinary use, with the
+    // user's consent, turns the session into internet use ("cton").
+    EntryRun runEntry(const ProgramEntry& entry);
+    // Starts the set-up program (it asks for its own password).
+    bool runSetup();
+    // "允许设置Internet属性": asks for the password ("VisitDiskPassword", when
+    // one is set); true when the user may change the Internet settings.
+    bool allowInternetSettings();
+    // The language files offered: every "*.ini" of Client's folder but the
+    // settings, sorted by name.
+    QStringList languageFiles() const;
+    // Takes the language file (empty: the built-in texts) and keeps it in "语言".
+    void setLanguageFile(const QString& path);
+    // The desktop's click mode, kept in "单击使用模式" (true: double click).
+    void setDoubleClickMode(bool doubleClick);
+    // Whether the game entries are shown ("HideGame"; shown when absent).
+    bool gamesShown() const { return m_settings.gamesShown.value_or(true); }
+    // How long Client waits for Server's notice after "cton" before asking once more.
+    static constexpr int ChangeToInternetRetryMs = 5000;
+    // The files the customer must not be able to change, that this account can.
+    QStringList writableShellFiles() const;
     // The log-on type last chosen on the lock screen ("lastval": 0 上网,
     // 1 普通上机, 2 无限制), kept between runs.
     int lastLogOnType() const;
@@ -172,12 +215,17 @@ Q_SIGNALS:
     void settingsChanged();
     // A request that a user's action made (sent when the network is up).
     void requestMade(const QString& text);
+    // Another language was chosen: every window takes its texts again.
+    void languageChanged();
+    // The desktop's click mode changed (true: double click).
+    void clickModeChanged(bool doubleClick);
 
 private:
     void openNetwork();
     void readUnlockPassword();
     void writeHistory(const QString& text, bool report);
     void userRequest(const QString& text);
+    void warnAboutWritableFiles();
 
     Services m_services;
     Registry& m_registry;
@@ -197,6 +245,8 @@ private:
     std::unique_ptr<ClientIpc> m_ipc;
     IPX m_urlSocket;
     QString m_startupError;
+    ProgramList m_programs;
+    QTimer m_changeToInternetRetry;
     bool m_created = false;
     bool m_shutDown = false;
 };

@@ -263,6 +263,16 @@ bool ClientSettings::saveGamesShown(Registry& registry, bool shown)
     return registry.writeBool(RegistryKeys::client(), N::gamesShown(), shown);
 }
 
+bool ClientSettings::saveLanguage(Registry& registry, const QString& filePath)
+{
+    return registry.writeText(RegistryKeys::client(), N::language(), filePath);
+}
+
+bool ClientSettings::saveDoubleClickMode(Registry& registry, bool doubleClick)
+{
+    return registry.writeBool(RegistryKeys::client(), N::doubleClickMode(), doubleClick);
+}
+
 QString ClientSettings::languageFile(const QString& clientFolder) const
 {
     if (language) {

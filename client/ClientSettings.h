@@ -93,6 +93,10 @@ struct ClientSettings
 
     // The one value Client itself writes when Server says so ("clgame").
     static bool saveGamesShown(Registry& registry, bool shown);
+    // The values the tray menu writes: the language file ("语言"; empty for
+    // the built-in texts) and the click mode ("单击使用模式").
+    static bool saveLanguage(Registry& registry, const QString& filePath);
+    static bool saveDoubleClickMode(Registry& registry, bool doubleClick);
 
     // The language file to use: "语言" when set, else default.ini in the
     // folder when it exists, else none (built-in texts).

@@ -14,6 +14,7 @@
 #include "client/ClientCore.h"
 #include "client/ClientMessenger.h"
 #include "client/DriverCodes.h"
+#include "client/ui/ClientTray.h"
 #include "client/ui/TbutForm.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "client/ui/TfrmReceive.h"
@@ -160,7 +161,8 @@ int main(int argc, char** argv)
                                          launcher, devices, autostart, figures},
                     registry,
                     ClientCore::Options{folder.value(), QCoreApplication::applicationFilePath(), arguments,
-                                        QDir(programDir).filePath(QStringLiteral("upswap")), nameOverride});
+                                        QDir(programDir).filePath(QStringLiteral("upswap")), nameOverride,
+                                        QDir(programDir).filePath(QStringLiteral("setwell"))});
     QObject::connect(&core, &ClientCore::ready, &core,
                      [&core] { out() << "ready " << core.messenger().OwnName() << Qt::endl; });
     QObject::connect(&core, &ClientCore::lockChanged, &core,
@@ -179,10 +181,15 @@ int main(int argc, char** argv)
     TbutForm desktop(core, dialogs);
     TfrmLockedOnMeLea lockScreen(core);
     TfrmReceive inbox(core);
+    // The tray comes with the inbox; its commands run on the desktop.
+    ClientTray tray(core);
+    desktop.setTray(tray);
+    QObject::connect(&desktop, &TbutForm::inboxRequested, &inbox, &TfrmReceive::showInFront);
     if (!core.create()) {
         dialogs.message(core.startupError(), core.applicationTitle(), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
         return CommandLine::Failure;
     }
+    tray.show();
     if (!desktop.HeadlessMode()) {
         desktop.show();
         lockScreen.raise();

@@ -104,6 +104,7 @@ TfrmLockedOnMeLea::TfrmLockedOnMeLea(ClientCore& core, QWidget* parent)
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TfrmLockedOnMeLea::focusWindowChanged);
     connect(&m_core, &ClientCore::lockChanged, this, &TfrmLockedOnMeLea::onLockChanged);
     connect(&m_core, &ClientCore::settingsChanged, this, &TfrmLockedOnMeLea::applySettings);
+    connect(&m_core, &ClientCore::languageChanged, this, [this] { setLanguage(m_core.language()); });
     connect(&m_core, &ClientCore::lockScreenStatusChanged, this, &TfrmLockedOnMeLea::showStatus);
     connect(&m_core, &ClientCore::noticeReceived, this, &TfrmLockedOnMeLea::noticeReceived);
     ui->Label2->installEventFilter(this);

@@ -27,6 +27,7 @@ TfrmReceive::TfrmReceive(ClientCore& core, QWidget* parent)
         setSendDisabled(m_core.settings().sendDisabled);
         applyLanguage();
     });
+    connect(&m_core, &ClientCore::languageChanged, this, &TfrmReceive::applyLanguage);
     applyLanguage();
 }
 

@@ -3,6 +3,9 @@ set(_client_ui "${CMAKE_CURRENT_LIST_DIR}")
 add_library(client_ui STATIC
     ${_client_ui}/InputHold.cpp ${_client_ui}/InputHold.h
     ${_client_ui}/LockBackground.cpp ${_client_ui}/LockBackground.h
+    ${_client_ui}/ClientTray.cpp ${_client_ui}/ClientTray.h
+    ${_client_ui}/ShellCommand.h
+    ${_client_ui}/StartMenu.cpp ${_client_ui}/StartMenu.h
     ${_client_ui}/TbutForm.cpp ${_client_ui}/TbutForm.h ${_client_ui}/TbutForm.ui
     ${_client_ui}/TfrmLockedOnMeLea.cpp ${_client_ui}/TfrmLockedOnMeLea.h ${_client_ui}/TfrmLockedOnMeLea.ui
     ${_client_ui}/TfrmReceive.cpp ${_client_ui}/TfrmReceive.h ${_client_ui}/TfrmReceive.ui

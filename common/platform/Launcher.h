@@ -5,6 +5,7 @@
 #include "common/platform/PlatformResult.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace brenvik {
 
@@ -20,6 +21,10 @@ public:
     // (quoted as QProcess::splitCommand reads it; no shell is involved) and
     // does not wait for it.
     virtual PlatformResult runCommandLine(const QString& commandLine) = 0;
+    // Starts a program file with its arguments in the folder given (no
+    // shell, so nothing in them is interpreted) and does not wait for it.
+    virtual PlatformResult startProgram(const QString& program, const QStringList& arguments,
+                                        const QString& workingFolder) = 0;
 };
 
 } // namespace brenvik

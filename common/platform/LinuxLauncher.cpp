@@ -51,4 +51,15 @@ PlatformResult LinuxLauncher::runCommandLine(const QString& commandLine)
     return PlatformResult::success();
 }
 
+PlatformResult LinuxLauncher::startProgram(const QString& program, const QStringList& arguments,
+                                           const QString& workingFolder)
+{
+    qCInfo(lcPlatform).noquote() << "starting" << program << arguments.join(u' ');
+    if (!QProcess::startDetached(program, arguments, workingFolder)) {
+        qCWarning(lcPlatform) << "could not start" << program;
+        return PlatformResult::failure(QStringLiteral("could not start %1").arg(program));
+    }
+    return PlatformResult::success();
+}
+
 } // namespace brenvik

@@ -13,6 +13,8 @@ class LinuxLauncher final : public Launcher
 public:
     PlatformResult openDocument(const QString& pathOrUrl) override;
     PlatformResult runCommandLine(const QString& commandLine) override;
+    PlatformResult startProgram(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder) override;
 
     // What openDocument opens: a text with a URL scheme of two or more
     // letters is a URL; anything else is a file path, made absolute against

@@ -63,8 +63,13 @@ struct ClientRig
             ClientCore::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher,
                                  devices, autostart, figures},
             registry,
-            ClientCore::Options{
-                path, QStringLiteral("/opt/brenvik/brenvik-client"), {}, QStringLiteral("/opt/brenvik/upswap"), name});
+            ClientCore::Options{path,
+                                QStringLiteral("/opt/brenvik/brenvik-client"),
+                                {},
+                                QStringLiteral("/opt/brenvik/upswap"),
+                                name,
+                                QStringLiteral("/opt/brenvik/setwell"),
+                                QDir(path).filePath(QStringLiteral("recently-used.xbel"))});
     }
     // The rig's own core, made anew (the windows on the old one must be gone).
     ClientCore& makeCore(const QString& name = QString())

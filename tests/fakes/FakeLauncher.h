@@ -16,16 +16,21 @@ public:
         enum class Kind
         {
             OpenDocument,
-            RunCommandLine
+            RunCommandLine,
+            StartProgram
         };
         Kind kind = Kind::OpenDocument;
-        QString text;
+        QString text;          // the document, the command line or the program
+        QStringList arguments; // StartProgram
+        QString workingFolder; // StartProgram
 
         bool operator==(const Request&) const = default;
     };
 
     PlatformResult openDocument(const QString& pathOrUrl) override;
     PlatformResult runCommandLine(const QString& commandLine) override;
+    PlatformResult startProgram(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder) override;
 
     // Every request in order, failed ones included.
     const QList<Request>& requests() const { return m_requests; }
@@ -33,7 +38,7 @@ public:
     void setFailure(const QString& error) { m_failure = error; }
 
 private:
-    PlatformResult record(Request::Kind kind, const QString& text);
+    PlatformResult record(Request request);
 
     QList<Request> m_requests;
     QString m_failure;
