@@ -2,6 +2,7 @@
 
 #include "client/ClientIpc.h"
 #include "client/ClientMessenger.h"
+#include "client/ClientPlugins.h"
 #include "client/CommandInterpreter.h"
 #include "client/DriverCodes.h"
 #include "client/EntryRules.h"
@@ -77,6 +78,10 @@ ClientCore::ClientCore(Services services, Registry& registry, Options options, Q
         sendRequest(Protocol::requestText(Protocol::Request::simple(Protocol::Request::Kind::SessionQuestion)));
         Q_EMIT ready();
     });
+    m_plugins =
+        std::make_unique<ClientPlugins>(m_language, m_options.pluginFolder, [this] { return applicationTitle(); });
+    connect(m_messenger.get(), &ClientMessenger::peersChanged, m_plugins.get(),
+            [this] { m_plugins->peersChanged(m_messenger->PeerList()); });
     // Server's notice answers "cton"; without it the request is sent once more.
     m_changeToInternetRetry.setSingleShot(true);
     m_changeToInternetRetry.setInterval(ChangeToInternetRetryMs);
@@ -385,6 +390,14 @@ void ClientCore::changeToInternet()
     if (m_messenger->ready()) {
         m_changeToInternetRetry.start();
     }
+}
+
+QStringList ClientCore::loadPlugins(PluginMenu& startMenu)
+{
+    if (m_options.pluginFolder.isEmpty()) {
+        return {};
+    }
+    return m_plugins->load(m_registry, startMenu);
 }
 
 QList<RecentDocument> ClientCore::recentDocuments() const

@@ -33,6 +33,8 @@ namespace brenvik {
 class Autostart;
 class ClientIpc;
 class ClientMessenger;
+class ClientPlugins;
+class PluginMenu;
 class Clock;
 class CommandInterpreter;
 class DeviceChannel;
@@ -77,6 +79,7 @@ public:
         QString nameOverride;  // the computer name instead of the host name
         QString setupProgram;  // Setwell ("执行设置程序")
         QString recentDocumentsFile = RecentDocuments::defaultFile(); // the documents menu's source
+        QString pluginFolder; // the only folder plug-ins are loaded from (none: no plug-ins)
     };
 
     // What the administrator unlock on the lock screen came to.
@@ -173,6 +176,11 @@ public:
     static constexpr int ChangeToInternetRetryMs = 5000;
     // The files the customer must not be able to change, that this account can.
     QStringList writableShellFiles() const;
+    // Loads the plug-ins of the settings' list (once), their entries through
+    // the start menu; returns the warnings to show. They learn of every
+    // change of the peer list from then on.
+    QStringList loadPlugins(PluginMenu& startMenu);
+    ClientPlugins& plugins() { return *m_plugins; }
     // The log-on type last chosen on the lock screen ("lastval": 0 上网,
     // 1 普通上机, 2 无限制), kept between runs.
     int lastLogOnType() const;
@@ -242,6 +250,7 @@ private:
     std::unique_ptr<ShellServices> m_shell;
     std::unique_ptr<ClientMessenger> m_messenger;
     std::unique_ptr<CommandInterpreter> m_interpreter;
+    std::unique_ptr<ClientPlugins> m_plugins;
     std::unique_ptr<ClientIpc> m_ipc;
     IPX m_urlSocket;
     QString m_startupError;

@@ -13,6 +13,7 @@
 // 2 when the command line is wrong.
 #include "client/ClientCore.h"
 #include "client/ClientMessenger.h"
+#include "client/ClientPlugins.h"
 #include "client/DriverCodes.h"
 #include "client/ui/ClientTray.h"
 #include "client/ui/TbutForm.h"
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
                     registry,
                     ClientCore::Options{folder.value(), QCoreApplication::applicationFilePath(), arguments,
                                         QDir(programDir).filePath(QStringLiteral("upswap")), nameOverride,
-                                        QDir(programDir).filePath(QStringLiteral("setwell"))});
+                                        QDir(programDir).filePath(QStringLiteral("setwell")),
+                                        RecentDocuments::defaultFile(), ClientPlugins::programFolder()});
     QObject::connect(&core, &ClientCore::ready, &core,
                      [&core] { out() << "ready " << core.messenger().OwnName() << Qt::endl; });
     QObject::connect(&core, &ClientCore::lockChanged, &core,
@@ -189,6 +191,7 @@ int main(int argc, char** argv)
         dialogs.message(core.startupError(), core.applicationTitle(), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
         return CommandLine::Failure;
     }
+    desktop.loadPlugins();
     tray.show();
     if (!desktop.HeadlessMode()) {
         desktop.show();

@@ -1,11 +1,13 @@
 #include "client/ui/TbutForm.h"
 
 #include "client/ClientCore.h"
+#include "client/ClientPlugins.h"
 #include "client/ui/ClientTray.h"
 #include "client/ui/StartMenu.h"
 #include "common/ShellServices.h"
 #include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "ui_TbutForm.h"
 
 #include <QApplication>
@@ -134,6 +136,9 @@ TbutForm::TbutForm(ClientCore& core, Dialogs& dialogs, QWidget* parent)
     connect(&m_core, &ClientCore::languageChanged, this, &TbutForm::applyLanguage);
     connect(&m_core, &ClientCore::clickModeChanged, this, &TbutForm::applyClickMode);
     connect(&m_core, &ClientCore::gamesShownChanged, m_startMenu, &StartMenu::setGamesShown);
+    connect(&m_core.plugins(), &ClientPlugins::error, this, [this](const QString& text, const QString& title) {
+        m_dialogs.message(text, title, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    });
     connect(&m_core, &ClientCore::noticeReceived, this, &TbutForm::noticeReceived);
     connect(&m_core, &ClientCore::networkError, this, &TbutForm::networkError);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -246,6 +251,38 @@ void TbutForm::iconActivated(QListWidgetItem* item, bool doubleClick)
         return;
     }
     m_core.runEntry(item->data(Qt::UserRole).value<ProgramEntry>());
+}
+
+void TbutForm::loadPlugins()
+{
+    QStringList warnings;
+    {
+        const WaitCursor waiting;
+        warnings = m_core.loadPlugins(*this);
+    }
+    for (const QString& warning : std::as_const(warnings)) {
+        m_dialogs.message(warning, m_core.applicationTitle(), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    }
+}
+
+PluginMenu::Entry TbutForm::addEntry(const QImage& picture, int position)
+{
+    const int id = static_cast<int>(m_pluginEntries.size()) + 1;
+    auto* entry = new QAction(QIcon(QPixmap::fromImage(picture)), QString(), m_startMenu);
+    entry->setObjectName(QStringLiteral("mnuPlugin%1").arg(id));
+    const QList<QAction*> entries = m_startMenu->actions();
+    const int at = std::min(position, static_cast<int>(entries.size()));
+    m_startMenu->insertAction(entries.value(at, nullptr), entry);
+    connect(entry, &QAction::triggered, this, [this, id] { m_core.plugins().menuClick(id); });
+    m_pluginEntries.insert(id, entry);
+    return Entry{m_startMenu, entry, at, id};
+}
+
+void TbutForm::setCaption(int id, const QString& caption)
+{
+    if (QAction* entry = m_pluginEntries.value(id)) {
+        entry->setText(caption);
+    }
 }
 
 void TbutForm::runCommand(ShellCommand command)

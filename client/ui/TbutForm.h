@@ -6,9 +6,11 @@
 // when the core allows.
 #pragma once
 
+#include "client/PluginMenu.h"
 #include "client/ProgramList.h"
 #include "client/ui/ShellCommand.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
@@ -29,7 +31,7 @@ class ClientTray;
 class Dialogs;
 class StartMenu;
 
-class TbutForm : public QWidget
+class TbutForm : public QWidget, public PluginMenu
 {
     Q_OBJECT
 
@@ -46,6 +48,13 @@ public:
     void setTray(ClientTray& tray);
     // The help file the help entry names.
     QString helpFile() const { return m_helpFile; }
+
+    // Loads the plug-ins into the start menu, with the wait cursor, and
+    // shows what went wrong.
+    void loadPlugins();
+    // PluginMenu: a plug-in's entry in the start menu.
+    Entry addEntry(const QImage& picture, int position) override;
+    void setCaption(int id, const QString& caption) override;
 
     // Runs a command of the start menu, the tray or the desktop's menu.
     void runCommand(ShellCommand command);
@@ -105,6 +114,7 @@ private:
     QString m_roomLink;
     QString m_helpFile;
     bool m_doubleClick = false;
+    QHash<int, QAction*> m_pluginEntries;
 };
 
 } // namespace brenvik

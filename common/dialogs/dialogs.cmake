@@ -17,6 +17,7 @@ add_library(brenvik_dialogs_qt STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DialogButton.h
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.h
+    ${CMAKE_CURRENT_LIST_DIR}/WaitCursor.h
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.h
     ${CMAKE_CURRENT_LIST_DIR}/TfrmInput.ui

@@ -2,6 +2,7 @@
 
 #include "common/db/DataSourceErrorReporter.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "common/excel/ExportGuard.h"
 #include "common/excel/TOLEExcel.h"
 #include "server/core/ServerCore.h"
@@ -10,7 +11,6 @@
 #include "server/ui/PasswordStep.h"
 #include "server/ui/ServerRecords.h"
 #include "server/ui/TicketPrinter.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmAttList.h"
 
 #include <QHeaderView>

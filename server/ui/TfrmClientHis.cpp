@@ -1,10 +1,10 @@
 #include "server/ui/TfrmClientHis.h"
 
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "server/core/ServerCore.h"
 #include "server/members/ClientHistoryFile.h"
 #include "server/records/ClientHistoryModel.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmClientHis.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "common/db/EDataSourceError.h"
 #include "common/db/ValueBinding.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "common/excel/ExportGuard.h"
 #include "common/excel/TOLEExcel.h"
 #include "server/core/ServerCore.h"
@@ -18,7 +19,6 @@
 #include "server/ui/PasswordStep.h"
 #include "server/ui/TfrmErns.h"
 #include "server/ui/TicketPrinter.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmData.h"
 
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "common/db/DataSourceErrorReporter.h"
 #include "common/db/EDataSourceError.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "common/excel/ExportGuard.h"
 #include "common/excel/TOLEExcel.h"
 #include "server/core/ServerCore.h"
@@ -17,7 +18,6 @@
 #include "server/ui/TfrmFind.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "server/ui/TfrmZhengli.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmMember.h"
 
 #include <QHeaderView>

@@ -2,11 +2,11 @@
 
 #include "common/db/DataSourceErrorReporter.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "server/core/ServerCore.h"
 #include "server/members/MemberUsage.h"
 #include "server/settings/ServerSettings.h"
 #include "server/ui/PasswordStep.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmSJDetail.h"
 
 #include <QComboBox>

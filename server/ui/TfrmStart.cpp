@@ -8,11 +8,11 @@
 #include "common/db/DataSourceErrorReporter.h"
 #include "common/db/EDataSourceError.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
 #include "server/ui/TicketPrinter.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmStart.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 #include "common/db/DataSourceErrorReporter.h"
 #include "common/db/ValueBinding.h"
 #include "common/dialogs/Dialogs.h"
+#include "common/dialogs/WaitCursor.h"
 #include "server/core/ServerCore.h"
 #include "server/records/IncomeSummary.h"
 #include "server/settings/ServerSettings.h"
 #include "server/ui/PasswordStep.h"
 #include "server/ui/TicketPrinter.h"
-#include "server/ui/WaitCursor.h"
 #include "ui_TfrmView.h"
 
 #include <QFontDatabase>

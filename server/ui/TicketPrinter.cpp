@@ -1,7 +1,7 @@
 #include "server/ui/TicketPrinter.h"
 
 #include "common/dialogs/Dialogs.h"
-#include "server/ui/WaitCursor.h"
+#include "common/dialogs/WaitCursor.h"
 
 #include <QFont>
 #include <QFontMetrics>

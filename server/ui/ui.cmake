@@ -41,7 +41,6 @@ add_library(server_ui STATIC
     ${_ui}/TicketPrinter.cpp ${_ui}/TicketPrinter.h
     ${_ui}/TfrmZhengli.cpp ${_ui}/TfrmZhengli.h ${_ui}/TfrmZhengli.ui
     ${_ui}/ViewSettings.cpp ${_ui}/ViewSettings.h
-    ${_ui}/WaitCursor.h
     ${_ui}/icons.qrc
 )
 brenvik_target_defaults(server_ui)

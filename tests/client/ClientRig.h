@@ -69,7 +69,8 @@ struct ClientRig
                                 QStringLiteral("/opt/brenvik/upswap"),
                                 name,
                                 QStringLiteral("/opt/brenvik/setwell"),
-                                QDir(path).filePath(QStringLiteral("recently-used.xbel"))});
+                                QDir(path).filePath(QStringLiteral("recently-used.xbel")),
+                                pluginFolder});
     }
     // The rig's own core, made anew (the windows on the old one must be gone).
     ClientCore& makeCore(const QString& name = QString())
@@ -79,6 +80,7 @@ struct ClientRig
         return *core;
     }
 
+    QString pluginFolder; // none: no plug-ins
     test::ReservedPort port;
     QTemporaryDir temporary;
     QString path;

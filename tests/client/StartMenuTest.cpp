@@ -392,3 +392,35 @@ TEST_F(StartMenuTest, TheDocumentsMenuOffersTheRecentFilesAsPlainEntries)
     EXPECT_EQ(rig.launcher.requests(), QList<Request>{(Request{Request::Kind::OpenDocument, document})});
     core().shutdown();
 }
+
+TEST_F(StartMenuTest, APlugInsEntryGoesAtItsPlaceInTheStartMenuAndCallsItsLibrary)
+{
+    rig.pluginFolder = QDir(rig.path).filePath(QStringLiteral("plugins"));
+    ASSERT_TRUE(QDir().mkpath(rig.pluginFolder));
+    const QString library = QDir(rig.pluginFolder).filePath(QStringLiteral("menu.so"));
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(TEST_PLUGIN_MENU), library));
+    QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString log = QDir(rig.path).filePath(QStringLiteral("calls.log"));
+    qputenv("BRENVIK_TEST_PLUGIN_LOG", QFile::encodeName(log));
+    rig.registry.writeText(RegistryKeys::clientPlugins(), QStringLiteral("菜单插件"), QStringLiteral("menu.so"));
+    // A library outside the plug-in folder is refused, whatever the setting says.
+    rig.registry.writeText(RegistryKeys::clientPlugins(), QStringLiteral("外来"),
+                           QString::fromLocal8Bit(TEST_PLUGIN_MENU));
+    start();
+    form->loadPlugins();
+
+    EXPECT_EQ(rig.dialogs.shownTexts(), QStringList{QStringLiteral("装载插件:\"外来\"失败")});
+    QAction* entry = menu().actions().at(StartMenu::PluginPosition);
+    EXPECT_EQ(entry->text(), QStringLiteral("菜单:menu.so"));
+    entry->trigger();
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(calls.readAll()).contains(QStringLiteral("menu.so OnMenuClick")));
+    core().shutdown();
+    tray.reset();
+    lock.reset();
+    form.reset(); // the entries go before their library
+    rig.core.reset();
+    qunsetenv("BRENVIK_TEST_PLUGIN_LOG");
+}

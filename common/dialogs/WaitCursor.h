@@ -1,4 +1,5 @@
-// The wait cursor while a window waits for the data source, for the scope of
+// The wait cursor while a window waits (for the data source, for libraries to
+// load), for the scope of
 // one call; release() lets it go early, before a message box is shown.
 #pragma once
 
