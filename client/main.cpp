@@ -16,7 +16,10 @@
 #include "client/DriverCodes.h"
 #include "client/ui/TbutForm.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
+#include "client/ui/TfrmModPass.h"
 #include "client/ui/TfrmReceive.h"
+#include "client/ui/TfrmSendMessage.h"
+#include "client/ui/TfrmShutDown.h"
 #include "common/Clock.h"
 #include "common/CommandLine.h"
 #include "common/DataFolder.h"
@@ -179,6 +182,13 @@ int main(int argc, char** argv)
     TbutForm desktop(core, dialogs);
     TfrmLockedOnMeLea lockScreen(core);
     TfrmReceive inbox(core);
+    // The dialogs that live as long as Client; the history viewer and the
+    // shut-down dialog are made for each use (TfrmHis::run, TfrmShutDown::run).
+    TfrmSendMessage sendMessage(core, dialogs, inbox);
+    TfrmModPass cardPassword(core, dialogs);
+    QObject::connect(&lockScreen, &TfrmLockedOnMeLea::shutDownRequested, &core,
+                     [&core, &dialogs, &lockScreen] { TfrmShutDown::run(core, dialogs, &lockScreen); });
+    QObject::connect(&inbox, &TfrmReceive::sendRequested, &sendMessage, &TfrmSendMessage::showInFront);
     if (!core.create()) {
         dialogs.message(core.startupError(), core.applicationTitle(), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
         return CommandLine::Failure;
