@@ -600,4 +600,9 @@ void ClientCore::showNewMessage(const QString& entry)
     Q_EMIT messageReceived(entry);
 }
 
+void ClientCore::changeCardPassword(const QString& oldPassword, const QString& newPassword)
+{
+    userRequest(Protocol::requestText(Protocol::Request::cardPasswordChange(oldPassword, newPassword)));
+}
+
 } // namespace brenvik

@@ -201,6 +201,13 @@ public:
     void sendRequest(const QString& text);
     void sendUrlReport(const QString& text);
 
+    // For the smaller dialogs (card password, shut-down, messages, history):
+    // the request "cpas" + old + "~" + new; the settings file and the drivers,
+    // read and paused as the core does.
+    void changeCardPassword(const QString& oldPassword, const QString& newPassword);
+    Registry& registry() { return m_registry; }
+    DeviceChannel& devices() { return m_services.devices; }
+
     static QString notEnrolledText() { return QStringLiteral("本机尚未登记到服务器"); }
     static QString noUnlockPasswordText() { return QStringLiteral("尚未设置计算机解锁密码，不能在本机解除锁定。"); }
     static QString networkErrorTitle() { return QStringLiteral("网络协议出错"); }

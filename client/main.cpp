@@ -17,8 +17,12 @@
 #include "client/DriverCodes.h"
 #include "client/ui/ClientTray.h"
 #include "client/ui/TbutForm.h"
+#include "client/ui/TfrmHis.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
+#include "client/ui/TfrmModPass.h"
 #include "client/ui/TfrmReceive.h"
+#include "client/ui/TfrmSendMessage.h"
+#include "client/ui/TfrmShutDown.h"
 #include "common/Clock.h"
 #include "common/CommandLine.h"
 #include "common/DataFolder.h"
@@ -46,6 +50,7 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -183,10 +188,28 @@ int main(int argc, char** argv)
     TbutForm desktop(core, dialogs);
     TfrmLockedOnMeLea lockScreen(core);
     TfrmReceive inbox(core);
+    // The dialogs that live as long as Client; the history viewer and the
+    // shut-down dialog are made for each use (TfrmHis::run, TfrmShutDown::run).
+    TfrmSendMessage sendMessage(core, dialogs, inbox);
+    TfrmModPass cardPassword(core, dialogs);
+    QObject::connect(&lockScreen, &TfrmLockedOnMeLea::shutDownRequested, &core,
+                     [&core, &dialogs, &lockScreen] { TfrmShutDown::run(core, dialogs, &lockScreen); });
+    QObject::connect(&inbox, &TfrmReceive::sendRequested, &sendMessage, &TfrmSendMessage::showInFront);
     // The tray comes with the inbox; its commands run on the desktop.
     ClientTray tray(core);
     desktop.setTray(tray);
+    QObject::connect(&desktop, &TbutForm::exitRequested, &core, [] {
+        // Ending the loop outright: quit() would first ask every window, and
+        // the lock screen refuses while it is locked.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(CommandLine::Success); });
+    });
     QObject::connect(&desktop, &TbutForm::inboxRequested, &inbox, &TfrmReceive::showInFront);
+    QObject::connect(&desktop, &TbutForm::sendMessageRequested, &sendMessage, &TfrmSendMessage::showInFront);
+    QObject::connect(&desktop, &TbutForm::cardPasswordRequested, &cardPassword, &TfrmModPass::execute);
+    QObject::connect(&desktop, &TbutForm::historyRequested, &desktop,
+                     [&core, &desktop] { TfrmHis::run(core, &desktop); });
+    QObject::connect(&desktop, &TbutForm::shutDownRequested, &desktop,
+                     [&core, &dialogs, &desktop] { TfrmShutDown::run(core, dialogs, &desktop); });
     if (!core.create()) {
         dialogs.message(core.startupError(), core.applicationTitle(), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
         return CommandLine::Failure;

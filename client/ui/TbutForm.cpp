@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <QTimer>
 
 #include <array>
 
@@ -450,9 +449,7 @@ void TbutForm::closeEvent(QCloseEvent* event)
 {
     if (m_core.canExit()) {
         event->accept();
-        // Ending the loop outright: quit() would first ask every window, and
-        // the lock screen refuses while it is locked.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        Q_EMIT exitRequested();
         return;
     }
     event->ignore();

@@ -62,6 +62,8 @@ public:
     void popUpStartMenu();
 
 Q_SIGNALS:
+    // The user may leave: Client ends.
+    void exitRequested();
     // Commands that other windows carry out.
     void historyRequested();
     void shutDownRequested();

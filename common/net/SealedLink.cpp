@@ -516,6 +516,11 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
     return Result::Deliver;
 }
 
+QString SealedLink::serverName() const
+{
+    return AnsiText::decode(m_serverName);
+}
+
 bool SealedLink::addressedToServer(QByteArrayView envelope) const
 {
     QByteArrayView lines[MaxHeadLines];

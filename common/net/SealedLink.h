@@ -172,6 +172,10 @@ public:
 
     // Server: the one-line body that answers a challenge.
     QString timeAnswerBody(const QByteArray& challenge) const;
+    // Client, Listener: the name Server's last time answer came from (the
+    // operator's computer, to which messages go sealed as requests); empty
+    // until Server's time is known.
+    QString serverName() const;
 
     quint64 dropped(Drop reason) const { return m_drops[static_cast<size_t>(reason)]; }
     quint64 droppedTotal() const;

@@ -365,8 +365,11 @@ TEST_F(StartMenuTest, TheMenusCommandsAskWhereTheyShould)
     menu().commandAction(ShellCommand::Exit)->trigger();
     EXPECT_TRUE(form->isVisible());
     rig.dialogs.answerText(QStringLiteral("k9"));
+    QSignalSpy exits(form.get(), &TbutForm::exitRequested);
     tray->commandAction(ShellCommand::Exit)->trigger();
+    EXPECT_EQ(exits.size(), 1);
     EXPECT_FALSE(form->isVisible());
+
     core().shutdown();
 }
 
