@@ -212,7 +212,6 @@ void TbutForm::applyLanguage()
     const Language& language = m_core.language();
     const QString title = m_core.applicationTitle();
     setWindowTitle(title);
-    QGuiApplication::setApplicationDisplayName(title);
     ui->btnStart->setText(language.text(QStringLiteral("startbtn"), QStringLiteral("开始")));
     m_startMenu->setLanguage(language);
 }
