@@ -87,10 +87,12 @@ ClientTray::ClientTray(ClientCore& core, QObject* parent)
 
     m_icon = std::make_unique<QSystemTrayIcon>(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     m_icon->setToolTip(QStringLiteral("Brenvik网管软件菜单"));
+    // The right button pops the same menu up.
+    m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
             Q_EMIT commandChosen(ShellCommand::ShowInbox);
-        } else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
+        } else if (reason == QSystemTrayIcon::Trigger) {
             m_menu->popup(QCursor::pos());
         }
     });

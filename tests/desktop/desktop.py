@@ -201,12 +201,24 @@ class Desktop:
             return []
         return [atom.strip().replace("_NET_WM_WINDOW_TYPE_", "") for atom in out.split("=", 1)[1].split(",")]
 
+    def is_menu(self, window):
+        """A menu says so in its type, or (Qt's menus on X11) is an
+        override-redirect window of type NORMAL: only tool tips are too,
+        and they say so."""
+        types = set(self.window_types(window))
+        if {"POPUP_MENU", "DROPDOWN_MENU"} & types:
+            return True
+        if "TOOLTIP" in types:
+            return False
+        info = self._run("xwininfo", "-id", str(window), check=False) or ""
+        return "Override Redirect State: yes" in info
+
     def find_menu(self, pid=None, timeout=TIMEOUT):
         """A visible popup menu (of one process when pid is given): the
         start menu, a submenu, a tray or context menu. Waits for one."""
 
         def menus():
-            return [w for w, _ in self.windows(pid) if {"POPUP_MENU", "DROPDOWN_MENU"} & set(self.window_types(w))]
+            return [w for w, _ in self.windows(pid) if self.is_menu(w)]
 
         return wait_until(menus, timeout, "a popup menu")[-1]
 
@@ -227,6 +239,22 @@ class Desktop:
         px = left + (x if x >= 0 else width + x)
         py = top + (y if y >= 0 else height + y)
         self.click_at(px, py, button, double)
+
+    def click_tray_icon(self, pid, button=1):
+        """Clicks a program's icon in the tray (its small window inside the
+        tray's panel), whatever covers the panel: the click is sent to the
+        icon's window itself."""
+        def icons():
+            return [w for w, _ in self.windows(pid) if self.geometry(w)[2] <= 32 and self.geometry(w)[3] <= 32]
+
+        icon = wait_until(icons, TIMEOUT, "a tray icon")[0]
+        x, y, width, height = self.geometry(icon)
+        # Clicks sent to a window carry no time: two at one place would be
+        # taken for a double click, so each goes to the other corner.
+        self._tray_clicks = getattr(self, "_tray_clicks", 0) + 1
+        inset = 3 if self._tray_clicks % 2 else max(width, height) - 4
+        self._run("xdotool", "mousemove", str(x + inset), str(y + inset))
+        self._run("xdotool", "click", "--window", str(icon), str(button))
 
     def click_at(self, x, y, button=1, double=False):
         """Clicks at a point of the screen."""

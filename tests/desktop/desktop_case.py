@@ -107,12 +107,18 @@ class ClientDesktopTestCase(unittest.TestCase):
         self.peer = ServerPeer(self.room.server_dir, self.port.port, self.folder)
         return self.peer
 
-    def start_client(self, name=PC):
+    def start_client(self, name=PC, path_first=None):
         """Starts the Client of a PC set up before (one with the default
-        settings otherwise) on the desktop; returns once it said "ready"."""
+        settings otherwise) on the desktop; returns once it said "ready".
+        path_first: a folder searched before the PATH for the programs it
+        calls (fakes of systemctl and the like)."""
         pc_dir = self.pc_dirs.get(name) or self.set_up_pc(name)
+        env = None
+        if path_first:
+            env = self.desktop.env()
+            env["PATH"] = path_first + os.pathsep + env.get("PATH", "")
         self.client = self.desktop.start_program("client-" + name,
-                                                 [Programs.client, "--data-dir", pc_dir, "--name", name])
+                                                 [Programs.client, "--data-dir", pc_dir, "--name", name], env)
         self.wait_client("ready " + name)
         return self.client
 

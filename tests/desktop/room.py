@@ -66,6 +66,11 @@ class ServerPeer(Process):
     def start_session(self, computer, mode):
         self.send("start %s %s" % (computer, mode))
 
+    def ignore_next(self, request):
+        """The next time the request is heard it gets no answer (as when
+        Server's answer is lost)."""
+        self.send("ignore " + request)
+
     def end_session(self, computer):
         self.send("end " + computer)
 

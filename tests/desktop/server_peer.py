@@ -19,6 +19,7 @@ Commands (NAME is an enrolled computer; JSON is an array of text lines):
     poll                   the status poll, to every Client
     command NAME JSON      any command: the lines after the tag "VarNet"
     private NAME JSON      the same, sealed with the PC's own key (secrets)
+    ignore REQUEST         the next REQUEST heard gets no answer (a lost answer)
     broadcast TEXT         a broadcast body
     quit
 Each command is answered by "ok <the command>" once it is sent, or by
@@ -189,6 +190,7 @@ class Peer:
         self.sessions = {}  # computer name → mode
         self.started = {}  # computer name → time.time() at the start
         self.peers = set()
+        self.ignored = set()  # requests heard but, the next time, not answered
         self.running = True
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -328,6 +330,9 @@ class Peer:
             self.emit("reply", sender, json.dumps(lines[4:], ensure_ascii=False))
 
     def answer(self, sender, request):
+        if request in self.ignored:
+            self.ignored.discard(request)
+            return
         mode = self.sessions.get(sender)
         if request == SESSION_QUESTION:
             if mode is not None:
@@ -398,6 +403,8 @@ class Peer:
             if not isinstance(lines, list) or not all(isinstance(item, str) for item in lines):
                 raise ValueError("JSON must be an array of texts")
             self.send_command(rest[0], lines, private=verb == "private")
+        elif verb == "ignore" and rest:
+            self.ignored.add(line.split(" ", 1)[1])
         elif verb == "broadcast" and rest:
             self.broadcast_body(line.split(" ", 1)[1])
         else:
