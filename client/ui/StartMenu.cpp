@@ -131,18 +131,20 @@ QIcon StartMenu::fileIcon(const QString& path)
 {
     // One icon per kind of file: looking each file up again costs more than
     // the whole menu may take.
-    static QHash<QString, QIcon> cache;
-    static const QFileIconProvider provider;
+    // Kept to the end of the program and never destroyed: icons must not
+    // outlive the application object they were made with.
+    static auto* const cache = new QHash<QString, QIcon>;
+    static const auto* const provider = new QFileIconProvider;
     const QFileInfo file(path);
     const QString kind = file.isDir()          ? QStringLiteral("/")
                          : file.isExecutable() ? QStringLiteral("*")
                                                : file.suffix().toLower();
-    auto found = cache.find(kind);
-    if (found == cache.end()) {
+    auto found = cache->find(kind);
+    if (found == cache->end()) {
         QIcon icon = file.isExecutable() && !file.isDir() ? QIcon::fromTheme(QStringLiteral("application-x-executable"),
-                                                                             provider.icon(QFileIconProvider::File))
-                                                          : provider.icon(file);
-        found = cache.insert(kind, icon);
+                                                                             provider->icon(QFileIconProvider::File))
+                                                          : provider->icon(file);
+        found = cache->insert(kind, icon);
     }
     return *found;
 }
