@@ -407,7 +407,10 @@ void TbutForm::placeOnScreen()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        setGeometry(0, 0, area.width(), area.height());
+        // Two pixels short of the screen, as the desktop always was: a window
+        // manager takes a frameless window of the full size for a full-screen
+        // one and would stack it over the tray.
+        setGeometry(0, 0, area.width(), area.height() - 2);
         m_core.setScreenSize(area.size());
     }
 }

@@ -228,9 +228,16 @@ class Desktop:
 
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""
-        out = self._run("xdotool", "getwindowgeometry", "--shell", str(window))
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        # xwininfo gives the window's own area; xdotool's position can be
+        # the window manager's frame around it.
+        out = self._run("xwininfo", "-id", str(window))
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                key, value = line.split(":", 1)
+                values[key.strip()] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
+                int(values["Height"]))
 
     def click(self, window, x, y, button=1, double=False):
         """Clicks at (x, y) inside a window: pixels from its left and top

@@ -3,7 +3,8 @@ place: programs started from the start menu as the session mode allows
 (and seen running in /proc), a refused one, the internet rate asked for
 during ordinary use ("cton", asked again when Server's answer is lost), the
 bill so far ("??"), the history lines for Server ("上机记录"), the language
-chosen in the tray, the card password ("cpas"), and paying and switching off ("down" before the power-off).
+chosen in the tray, the card password ("cpas"), a message to the operator,
+and paying and switching off ("down" before the power-off).
 """
 
 import os
@@ -14,6 +15,7 @@ from desktop_case import DESKTOP_TITLE, NOTICE_TITLE, PC, ClientDesktopTestCase
 
 APP_TITLE = "网络管理客户端"
 PASSWORD_TITLE = "修改会员卡密码"
+SEND_TITLE = "发送消息"
 SHUT_DOWN_TITLE = "关闭 Windows"
 
 
@@ -135,6 +137,25 @@ class StartMenuTest(ClientDesktopTestCase):
         self.desktop.key("Return")
         self.wait_heard("cpasold1~new2", since=mark)
         self.find_window(NOTICE_TITLE)
+
+    def test_a_message_reaches_the_operator(self):
+        self.set_up_pc(locked_at_start=False)
+        peer = self.start_peer()
+        self.start_client()
+        self.wait_heard("我在计费吗?")
+        self.find_window(DESKTOP_TITLE)
+        self.desktop.click_tray_icon(self.client.pid)
+        self.find_menu()
+        self.desktop.key("s")
+        dialog = self.find_window(SEND_TITLE)
+        # (xdotool types Latin letters reliably, Chinese ones not.)
+        self.desktop.type_text("Water please", window=dialog)
+        # The operator is the only recipient: tick its box, then "发送"
+        # (back from the list, first in the tab order, to the next to last).
+        self.desktop.click(dialog, 22, 45)
+        mark = peer.mark()
+        self.desktop.key("shift+Tab", "shift+Tab", "space")
+        self.assertEqual(self.wait_reply(since=mark), ["命令：新消息!!", "Water please"])
 
     def test_paying_and_switching_off_sends_down_before_the_power_goes(self):
         pc_dir = self.set_up_pc(locked_at_start=True)
