@@ -3,19 +3,8 @@
 // The time of one add must not grow with what the inbox holds.
 #include "client/ClientCore.h"
 #include "client/ui/TfrmReceive.h"
-#include "common/Clock.h"
 #include "common/Registry.h"
-#include "common/platform/DeviceChannel.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeLauncher.h"
-#include "tests/fakes/FakePower.h"
-#include "tests/fakes/FakeProcessList.h"
-#include "tests/fakes/FakeSoundPlayer.h"
-#include "tests/fakes/FakeSystemFigures.h"
-#include "tests/fakes/FakeSystemTime.h"
-#include "tests/fakes/FakeVolume.h"
+#include "tests/client/ClientServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,21 +26,9 @@ void BM_InboxAddMessage(benchmark::State& state)
 {
     QTemporaryDir dir;
     Registry registry(QDir(dir.path()).filePath(QStringLiteral("registry.ini")));
-    TestClock clock;
-    FakeDialogs dialogs;
-    FakeSoundPlayer sound;
-    FakePower power;
-    FakeHostName hostName{QStringLiteral("PC07")};
-    FakeSystemTime systemTime;
-    FakeVolume volume;
-    FakeProcessList processes;
-    FakeLauncher launcher;
-    DeviceChannel devices;
-    FakeAutostart autostart;
-    FakeSystemFigures figures;
-    ClientCore core(
-        {clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher, devices, autostart, figures},
-        registry, {dir.path(), QStringLiteral("/x"), {}, QStringLiteral("/x"), QString()});
+    test::ClientServices fakes;
+    ClientCore core(fakes.services(), registry,
+                    {dir.path(), QStringLiteral("/x"), {}, QStringLiteral("/x"), QString()});
     TfrmReceive inbox(core);
     inbox.show();
     const int received = static_cast<int>(state.range(0));

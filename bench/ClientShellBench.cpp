@@ -9,20 +9,9 @@
 #include "client/ui/TfrmLockedOnMeLea.h"
 #include "client/ui/TfrmReceive.h"
 #include "common/AnsiText.h"
-#include "common/Clock.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "common/platform/DeviceChannel.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeLauncher.h"
-#include "tests/fakes/FakePower.h"
-#include "tests/fakes/FakeProcessList.h"
-#include "tests/fakes/FakeSoundPlayer.h"
-#include "tests/fakes/FakeSystemFigures.h"
-#include "tests/fakes/FakeSystemTime.h"
-#include "tests/fakes/FakeVolume.h"
+#include "tests/client/ClientServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,10 +71,9 @@ struct Shell
         }
         writeFile(QStringLiteral("English.ini"), english);
         core = std::make_unique<ClientCore>(
-            ClientCore::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher,
-                                 devices, autostart, figures},
-            registry, ClientCore::Options{dir.path(), QStringLiteral("/x"), {}, QStringLiteral("/x"), QString()});
-        form = std::make_unique<TbutForm>(*core, dialogs);
+            fakes.services(), registry,
+            ClientCore::Options{dir.path(), QStringLiteral("/x"), {}, QStringLiteral("/x"), QString()});
+        form = std::make_unique<TbutForm>(*core, fakes.dialogs);
         lock = std::make_unique<TfrmLockedOnMeLea>(*core);
         inbox = std::make_unique<TfrmReceive>(*core);
         tray = std::make_unique<ClientTray>(*core);
@@ -101,18 +89,7 @@ struct Shell
 
     QTemporaryDir dir;
     Registry registry;
-    TestClock clock;
-    FakeDialogs dialogs;
-    FakeSoundPlayer sound;
-    FakePower power;
-    FakeHostName hostName{QStringLiteral("PC07")};
-    FakeSystemTime systemTime;
-    FakeVolume volume;
-    FakeProcessList processes;
-    FakeLauncher launcher;
-    DeviceChannel devices;
-    FakeAutostart autostart;
-    FakeSystemFigures figures;
+    test::ClientServices fakes;
     std::unique_ptr<ClientCore> core;
     std::unique_ptr<TbutForm> form;
     std::unique_ptr<TfrmLockedOnMeLea> lock;

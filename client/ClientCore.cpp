@@ -452,8 +452,7 @@ ClientCore::EntryRun ClientCore::runEntry(const ProgramEntry& entry)
             : m_services.launcher.openDocument(entry.path);
     if (!started) {
         qCWarning(lcClient).noquote() << "could not run" << entry.path << started.error();
-        dialogs.message(QStringLiteral("执行该程序出错.   Error on executing program"), QString(), Dialogs::Icon::Error,
-                        Dialogs::Buttons::Ok);
+        dialogs.message(runFailedText(), QString(), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return EntryRun::Failed;
     }
     {
@@ -478,8 +477,7 @@ bool ClientCore::runSetup()
         m_services.launcher.startProgram(m_options.setupProgram, {QStringLiteral("--data-dir"), m_options.dataFolder},
                                          QFileInfo(m_options.setupProgram).absolutePath());
     if (!started) {
-        m_services.dialogs.message(QStringLiteral("执行该程序出错.   Error on executing program"), QString(),
-                                   Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_services.dialogs.message(runFailedText(), QString(), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
     }
     return static_cast<bool>(started);
 }

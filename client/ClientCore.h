@@ -211,6 +211,8 @@ public:
     static QString notEnrolledText() { return QStringLiteral("本机尚未登记到服务器"); }
     static QString noUnlockPasswordText() { return QStringLiteral("尚未设置计算机解锁密码，不能在本机解除锁定。"); }
     static QString networkErrorTitle() { return QStringLiteral("网络协议出错"); }
+    // What the user is told when a program cannot be started.
+    static QString runFailedText() { return QStringLiteral("执行该程序出错.   Error on executing program"); }
 
 Q_SIGNALS:
     void lockChanged(bool locked);

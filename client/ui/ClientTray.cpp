@@ -14,16 +14,8 @@ namespace brenvik {
 
 namespace {
 
-struct Caption
-{
-    ShellCommand command;
-    const char* name;
-    const char* key;
-    const char* text;
-};
-
 // The tray's commands in menu order; a null name is a separator.
-constexpr Caption Entries[] = {
+constexpr ShellCaption Entries[] = {
     {ShellCommand::About, "mnuTrayAbout", "about", "关于(&A)..."},
     {ShellCommand::HowLong, "mnuTrayHowlong", "howlong", "看看我用了多久(&L)..."},
     {ShellCommand::CheckoutFromTray, "mnuTrayDownji", "logoffmenu", "结账下机(&O)"},
@@ -32,16 +24,10 @@ constexpr Caption Entries[] = {
     {ShellCommand::SendMessage, "mnuSend", "mnuSend", "发送消息(&S)..."},
     {ShellCommand::ShowInbox, "mnuView", "mnuview", "显示接收消息框(&V)..."},
 };
-constexpr Caption AfterClickModes[] = {
+constexpr ShellCaption AfterClickModes[] = {
     {ShellCommand::Exit, "mnuTrayExit", "exit", "退出"},
     {ShellCommand::ShutDown, "mnuTrayShutDown", nullptr, "关闭计算机..."},
 };
-
-QString textOf(const Language& language, const char* key, const char* text)
-{
-    const QString fallback = QString::fromUtf8(text);
-    return key == nullptr ? fallback : language.text(QString::fromLatin1(key), fallback);
-}
 
 } // namespace
 
@@ -52,11 +38,11 @@ ClientTray::ClientTray(ClientCore& core, QObject* parent)
 {
     m_menu->setObjectName(QStringLiteral("pmTray"));
     m_menu->setTitle(QStringLiteral("Brenvik网管软件菜单"));
-    for (const Caption& entry : Entries) {
+    for (const ShellCaption& entry : Entries) {
         if (entry.name == nullptr) {
             m_menu->addSeparator();
         } else {
-            addCommand(entry.command, entry.name);
+            addCommand(entry);
         }
     }
     m_menu->setDefaultAction(m_commands.value(ShellCommand::ShowInbox));
@@ -74,8 +60,8 @@ ClientTray::ClientTray(ClientCore& core, QObject* parent)
     connect(singleClick, &QAction::triggered, this, [this] { m_core.setDoubleClickMode(false); });
     connect(doubleClick, &QAction::triggered, this, [this] { m_core.setDoubleClickMode(true); });
     m_menu->addSeparator();
-    for (const Caption& entry : AfterClickModes) {
-        addCommand(entry.command, entry.name);
+    for (const ShellCaption& entry : AfterClickModes) {
+        addCommand(entry);
     }
     m_menu->addSeparator();
     m_languages = new QActionGroup(this);
@@ -117,10 +103,11 @@ void ClientTray::show()
     m_icon->show();
 }
 
-QAction* ClientTray::addCommand(ShellCommand command, const char* name)
+QAction* ClientTray::addCommand(const ShellCaption& caption)
 {
+    const ShellCommand command = caption.command;
     QAction* action = m_menu->addAction(QString());
-    action->setObjectName(QString::fromLatin1(name));
+    action->setObjectName(QString::fromLatin1(caption.name));
     connect(action, &QAction::triggered, this, [this, command] { Q_EMIT commandChosen(command); });
     m_commands.insert(command, action);
     return action;
@@ -155,13 +142,13 @@ void ClientTray::buildLanguages()
 void ClientTray::setLanguage()
 {
     const Language& language = m_core.language();
-    for (const Caption& entry : Entries) {
+    for (const ShellCaption& entry : Entries) {
         if (entry.name != nullptr) {
-            m_commands.value(entry.command)->setText(textOf(language, entry.key, entry.text));
+            m_commands.value(entry.command)->setText(captionText(language, entry));
         }
     }
-    for (const Caption& entry : AfterClickModes) {
-        m_commands.value(entry.command)->setText(textOf(language, entry.key, entry.text));
+    for (const ShellCaption& entry : AfterClickModes) {
+        m_commands.value(entry.command)->setText(captionText(language, entry));
     }
     const QList<QAction*> modes = m_clickModes->actions();
     modes.at(0)->setText(language.text(QStringLiteral("mnu98"), QStringLiteral("使用Windows98单击模式")));

@@ -39,7 +39,7 @@ Q_SIGNALS:
     void commandChosen(brenvik::ShellCommand command);
 
 private:
-    QAction* addCommand(ShellCommand command, const char* name);
+    QAction* addCommand(const ShellCaption& caption);
     void setLanguage();
     void buildLanguages();
     void applySettings();

@@ -3,7 +3,10 @@
 // names; TbutForm runs each through one table.
 #pragma once
 
+#include "client/Language.h"
+
 #include <QMetaType>
+#include <QString>
 
 namespace brenvik {
 
@@ -28,6 +31,27 @@ enum class ShellCommand
     IconList,
     SortIcons,
 };
+
+// A menu item that carries a command: the item's name, the language key of
+// its caption (none: a fixed caption) and the built-in caption.
+struct ShellCaption
+{
+    ShellCommand command;
+    const char* name;
+    const char* key;
+    const char* text;
+};
+
+inline QString captionText(const Language& language, const char* key, const char* text)
+{
+    const QString fallback = QString::fromUtf8(text);
+    return key == nullptr ? fallback : language.text(QString::fromLatin1(key), fallback);
+}
+
+inline QString captionText(const Language& language, const ShellCaption& caption)
+{
+    return captionText(language, caption.key, caption.text);
+}
 
 } // namespace brenvik
 

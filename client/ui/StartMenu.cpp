@@ -9,41 +9,34 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 
+#include <span>
+
 namespace brenvik {
 
 namespace {
 
-// The start menu's own entries: the command, the item's name, the language
-// key of its caption (none: a fixed caption) and the built-in caption.
-struct Caption
+// The start menu's own entries with their pictures: the first above the
+// submenus, the others below them.
+struct TopEntry
 {
-    ShellCommand command;
-    const char* name;
-    const char* key;
-    const char* text;
+    ShellCaption caption;
+    QStyle::StandardPixmap icon;
 };
-
-constexpr Caption TopEntries[] = {
-    {ShellCommand::About, "mnuAbout", "about", "关于(&A)..."},
-    {ShellCommand::HowLong, "mnuHowlong", "howlong", "看看我用了多久(&M)..."},
-    {ShellCommand::Checkout, "mnuDownji", "logoffmenu", "结账下机(&O)"},
-    {ShellCommand::Lock, "mnuLockComputer", "Lock", "锁定计算机(&L)"},
-    {ShellCommand::Help, "mnuHelp", "help", "帮助(&H)"},
-    {ShellCommand::Exit, "mnuExit", "exit", "退出(&X)"},
-    {ShellCommand::ShutDown, "mnuShutDown", "shutdown", "关闭计算机(&U)..."},
+constexpr TopEntry TopEntries[] = {
+    {{ShellCommand::About, "mnuAbout", "about", "关于(&A)..."}, QStyle::SP_MessageBoxInformation},
+    {{ShellCommand::HowLong, "mnuHowlong", "howlong", "看看我用了多久(&M)..."}, QStyle::SP_BrowserReload},
+    {{ShellCommand::Checkout, "mnuDownji", "logoffmenu", "结账下机(&O)"}, QStyle::SP_DialogApplyButton},
+    {{ShellCommand::Lock, "mnuLockComputer", "Lock", "锁定计算机(&L)"}, QStyle::SP_VistaShield},
+    {{ShellCommand::Help, "mnuHelp", "help", "帮助(&H)"}, QStyle::SP_DialogHelpButton},
+    {{ShellCommand::Exit, "mnuExit", "exit", "退出(&X)"}, QStyle::SP_DialogCloseButton},
+    {{ShellCommand::ShutDown, "mnuShutDown", "shutdown", "关闭计算机(&U)..."}, QStyle::SP_BrowserStop},
 };
-constexpr Caption SettingsEntries[] = {
+constexpr ShellCaption SettingsEntries[] = {
     {ShellCommand::History, "mnuHistory", "History", "查看历史记录(&R)..."},
     {ShellCommand::InternetSettings, "mnuInteProp", "InteProp", "允许设置Internet属性(&O)"},
     {ShellCommand::Setup, "mnuSetwell", nullptr, "执行设置程序(&S)..."},
     {ShellCommand::CardPassword, "mnuModiPassword", "ModiPassword", "修改会员卡密码(&P)..."},
 };
-
-QString textOf(const Language& language, const char* key, const char* text)
-{
-    const QString fallback = QString::fromUtf8(text);
-    return key == nullptr ? fallback : language.text(QString::fromLatin1(key), fallback);
-}
 
 // Tall entries with room for the side bar, as the start menu is drawn.
 class StartMenuStyle : public QProxyStyle
@@ -86,7 +79,10 @@ StartMenu::StartMenu(QWidget* parent)
     setContentsMargins(SideBarWidth, 0, 0, 0);
 
     const QStyle* look = QMenu::style();
-    addCommand(this, ShellCommand::About, "mnuAbout")->setIcon(look->standardIcon(QStyle::SP_MessageBoxInformation));
+    const auto addTopEntry = [this, look](const TopEntry& entry) {
+        addCommand(this, entry.caption)->setIcon(look->standardIcon(entry.icon));
+    };
+    addTopEntry(TopEntries[0]);
     m_programs = addMenu(look->standardIcon(QStyle::SP_DirIcon), QString());
     m_programs->setObjectName(QStringLiteral("mnuProgMenu"));
     m_programs->menuAction()->setObjectName(QStringLiteral("mnuProg"));
@@ -99,24 +95,22 @@ StartMenu::StartMenu(QWidget* parent)
     m_settings = addMenu(look->standardIcon(QStyle::SP_FileDialogDetailedView), QString());
     m_settings->setObjectName(QStringLiteral("mnuSetMenu"));
     m_settings->menuAction()->setObjectName(QStringLiteral("mnuSet"));
-    for (const Caption& caption : SettingsEntries) {
-        addCommand(m_settings, caption.command, caption.name);
+    for (const ShellCaption& caption : SettingsEntries) {
+        addCommand(m_settings, caption);
     }
-    addCommand(this, ShellCommand::HowLong, "mnuHowlong")->setIcon(look->standardIcon(QStyle::SP_BrowserReload));
-    addCommand(this, ShellCommand::Checkout, "mnuDownji")->setIcon(look->standardIcon(QStyle::SP_DialogApplyButton));
-    addCommand(this, ShellCommand::Lock, "mnuLockComputer")->setIcon(look->standardIcon(QStyle::SP_VistaShield));
-    addCommand(this, ShellCommand::Help, "mnuHelp")->setIcon(look->standardIcon(QStyle::SP_DialogHelpButton));
-    addCommand(this, ShellCommand::Exit, "mnuExit")->setIcon(look->standardIcon(QStyle::SP_DialogCloseButton));
-    addCommand(this, ShellCommand::ShutDown, "mnuShutDown")->setIcon(look->standardIcon(QStyle::SP_BrowserStop));
+    for (const TopEntry& entry : std::span(TopEntries).subspan(1)) {
+        addTopEntry(entry);
+    }
     setLanguage(Language());
 }
 
 StartMenu::~StartMenu() = default;
 
-QAction* StartMenu::addCommand(QMenu* menu, ShellCommand command, const char* name)
+QAction* StartMenu::addCommand(QMenu* menu, const ShellCaption& caption)
 {
+    const ShellCommand command = caption.command;
     QAction* action = menu->addAction(QString());
-    action->setObjectName(QString::fromLatin1(name));
+    action->setObjectName(QString::fromLatin1(caption.name));
     connect(action, &QAction::triggered, this, [this, command] { Q_EMIT commandChosen(command); });
     m_commands.insert(command, action);
     return action;
@@ -203,15 +197,15 @@ void StartMenu::fillDocuments()
 
 void StartMenu::setLanguage(const Language& language)
 {
-    for (const Caption& caption : TopEntries) {
-        m_commands.value(caption.command)->setText(textOf(language, caption.key, caption.text));
+    for (const TopEntry& entry : TopEntries) {
+        m_commands.value(entry.caption.command)->setText(captionText(language, entry.caption));
     }
-    for (const Caption& caption : SettingsEntries) {
-        m_commands.value(caption.command)->setText(textOf(language, caption.key, caption.text));
+    for (const ShellCaption& caption : SettingsEntries) {
+        m_commands.value(caption.command)->setText(captionText(language, caption));
     }
-    m_programs->menuAction()->setText(textOf(language, "Program", "程序(&P)"));
-    m_documentsMenu->menuAction()->setText(textOf(language, "doc", "文档(&D)"));
-    m_settings->menuAction()->setText(textOf(language, "set", "设置(&S)"));
+    m_programs->menuAction()->setText(captionText(language, "Program", "程序(&P)"));
+    m_documentsMenu->menuAction()->setText(captionText(language, "doc", "文档(&D)"));
+    m_settings->menuAction()->setText(captionText(language, "set", "设置(&S)"));
 }
 
 void StartMenu::applySettings(const ClientSettings& settings)
@@ -233,10 +227,12 @@ void StartMenu::setGamesShown(bool shown)
     }
 }
 
-void StartMenu::insertPluginEntry(QAction* entry)
+int StartMenu::insertPluginEntry(QAction* entry, int position)
 {
     const QList<QAction*> entries = actions();
-    insertAction(entries.value(PluginPosition, nullptr), entry);
+    const int at = std::min(position, static_cast<int>(entries.size()));
+    insertAction(entries.value(at, nullptr), entry);
+    return at;
 }
 
 void StartMenu::addTrayMenu(QMenu* trayMenu)

@@ -25,9 +25,6 @@ class StartMenu : public QMenu
     Q_OBJECT
 
 public:
-    // Where plug-ins put their entries.
-    static constexpr int PluginPosition = 5;
-
     explicit StartMenu(QWidget* parent = nullptr);
     ~StartMenu() override;
 
@@ -41,8 +38,9 @@ public:
     void applySettings(const ClientSettings& settings);
     // Shows or hides the game entries of the programs menu.
     void setGamesShown(bool shown);
-    // Adds an entry of a plug-in at PluginPosition.
-    void insertPluginEntry(QAction* entry);
+    // Adds a plug-in's entry at the position (at the end when the menu is
+    // shorter); returns where it went.
+    int insertPluginEntry(QAction* entry, int position);
     // The tray's menu as a last entry, for a desktop without a tray.
     void addTrayMenu(QMenu* trayMenu);
 
@@ -61,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QAction* addCommand(QMenu* menu, ShellCommand command, const char* name);
+    QAction* addCommand(QMenu* menu, const ShellCaption& caption);
     QAction* addEntry(QMenu* menu, const ProgramEntry& entry);
     void fillDocuments();
 

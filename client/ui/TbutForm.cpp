@@ -268,9 +268,7 @@ PluginMenu::Entry TbutForm::addEntry(const QImage& picture, int position)
     const int id = static_cast<int>(m_pluginEntries.size()) + 1;
     auto* entry = new QAction(QIcon(QPixmap::fromImage(picture)), QString(), m_startMenu);
     entry->setObjectName(QStringLiteral("mnuPlugin%1").arg(id));
-    const QList<QAction*> entries = m_startMenu->actions();
-    const int at = std::min(position, static_cast<int>(entries.size()));
-    m_startMenu->insertAction(entries.value(at, nullptr), entry);
+    const int at = m_startMenu->insertPluginEntry(entry, position);
     connect(entry, &QAction::triggered, this, [this, id] { m_core.plugins().menuClick(id); });
     m_pluginEntries.insert(id, entry);
     return Entry{m_startMenu, entry, at, id};

@@ -4,21 +4,10 @@
 #pragma once
 
 #include "client/ClientCore.h"
-#include "common/Clock.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/net/RoomKeys.h"
-#include "common/platform/DeviceChannel.h"
-#include "tests/fakes/FakeAutostart.h"
-#include "tests/fakes/FakeDialogs.h"
-#include "tests/fakes/FakeHostName.h"
-#include "tests/fakes/FakeLauncher.h"
-#include "tests/fakes/FakePower.h"
-#include "tests/fakes/FakeProcessList.h"
-#include "tests/fakes/FakeSoundPlayer.h"
-#include "tests/fakes/FakeSystemFigures.h"
-#include "tests/fakes/FakeSystemTime.h"
-#include "tests/fakes/FakeVolume.h"
+#include "tests/client/ClientServices.h"
 #include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 
@@ -29,7 +18,7 @@
 
 namespace brenvik::test {
 
-struct ClientRig
+struct ClientRig : ClientServices
 {
     explicit ClientRig(const QString& folder = QString())
         : path(folder.isEmpty() ? temporary.path() : folder)
@@ -60,9 +49,7 @@ struct ClientRig
     std::unique_ptr<ClientCore> newCore(const QString& name = QString())
     {
         return std::make_unique<ClientCore>(
-            ClientCore::Services{clock, dialogs, sound, power, hostName, systemTime, volume, processes, launcher,
-                                 devices, autostart, figures},
-            registry,
+            services(), registry,
             ClientCore::Options{path,
                                 QStringLiteral("/opt/brenvik/brenvik-client"),
                                 {},
@@ -85,18 +72,6 @@ struct ClientRig
     QTemporaryDir temporary;
     QString path;
     Registry registry;
-    TestClock clock{QDateTime(QDate(2026, 6, 1), QTime(20, 15))};
-    FakeDialogs dialogs;
-    FakeSoundPlayer sound;
-    FakePower power;
-    FakeHostName hostName{QStringLiteral("PC07")};
-    FakeSystemTime systemTime;
-    FakeVolume volume;
-    FakeProcessList processes;
-    FakeLauncher launcher;
-    DeviceChannel devices;
-    FakeAutostart autostart;
-    FakeSystemFigures figures;
     RoomKeys serverKeys;
     std::optional<EnrolledRoom> room;
     std::unique_ptr<ClientCore> core;

@@ -4,6 +4,7 @@
 #include "client/ui/StartMenu.h"
 
 #include "client/ClientCore.h"
+#include "client/ClientPlugins.h"
 #include "client/ui/ClientTray.h"
 #include "client/ui/TbutForm.h"
 #include "client/ui/TfrmLockedOnMeLea.h"
@@ -414,7 +415,7 @@ TEST_F(StartMenuTest, APlugInsEntryGoesAtItsPlaceInTheStartMenuAndCallsItsLibrar
     form->loadPlugins();
 
     EXPECT_EQ(rig.dialogs.shownTexts(), QStringList{QStringLiteral("装载插件:\"外来\"失败")});
-    QAction* entry = menu().actions().at(StartMenu::PluginPosition);
+    QAction* entry = menu().actions().at(ClientPlugins::MenuPosition);
     EXPECT_EQ(entry->text(), QStringLiteral("菜单:menu.so"));
     entry->trigger();
     QFile calls(log);
