@@ -4,7 +4,6 @@
 #include "client/ClientSettings.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
-#include "common/RegistryKeys.h"
 #include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/RoomKeys.h"
@@ -140,25 +139,21 @@ void TfrmSetwell::createPasswordRows()
 void TfrmSetwell::fill()
 {
     // Values that are absent show what Setwell would write for them.
-    namespace N = ClientSettingNames;
-    const ClientSettings settings = ClientSettings::load(m_registry, ClientSettings::Reading::Everything);
-    const QString key = RegistryKeys::client();
-    const auto flag = [&](const QString& name, bool value) {
-        return m_registry.valueExists(key, name) ? value : SetwellDefaults::flag(name, value);
-    };
-    ui->cbLockAtStart->setChecked(settings.lockAtStart.value_or(SetwellDefaults::flag(N::lockAtStart())));
-    ui->cbAutoMode->setChecked(flag(N::autoMode(), settings.autoMode));
-    ui->cbShowShutDown->setChecked(flag(N::showShutDown(), settings.showShutDown));
-    ui->cbHeadless->setChecked(flag(N::headless(), settings.headless));
-    ui->cbShowGames->setChecked(settings.gamesShown.value_or(SetwellDefaults::flag(N::gamesShown())));
-    ui->cbHideLockEntry->setChecked(flag(N::hideLockEntry(), settings.hideLockEntry));
-    ui->cbHideDocuments->setChecked(flag(N::hideDocuments(), settings.hideDocuments));
-    ui->cbQuickLaunch->setChecked(flag(N::quickLaunch(), settings.quickLaunch));
-    ui->cbSendDisabled->setChecked(flag(N::sendDisabled(), settings.sendDisabled));
-    ui->cbReportToServer->setChecked(flag(N::reportToServer(), settings.reportToServer));
-    ui->cbDoubleClick->setChecked(flag(N::doubleClickMode(), settings.doubleClickMode));
-    ui->cbShowHomePage->setChecked(flag(N::showHomePage(), settings.showHomePage));
-    ui->cbShowWall->setChecked(flag(N::showWall(), settings.showWall));
+    const ClientSettings settings =
+        ClientSettings::load(m_registry, ClientSettings::Reading::Everything, SetwellDefaults::settings());
+    ui->cbLockAtStart->setChecked(settings.lockAtStart.value_or(true));
+    ui->cbAutoMode->setChecked(settings.autoMode);
+    ui->cbShowShutDown->setChecked(settings.showShutDown);
+    ui->cbHeadless->setChecked(settings.headless);
+    ui->cbShowGames->setChecked(settings.gamesShown.value_or(true));
+    ui->cbHideLockEntry->setChecked(settings.hideLockEntry);
+    ui->cbHideDocuments->setChecked(settings.hideDocuments);
+    ui->cbQuickLaunch->setChecked(settings.quickLaunch);
+    ui->cbSendDisabled->setChecked(settings.sendDisabled);
+    ui->cbReportToServer->setChecked(settings.reportToServer);
+    ui->cbDoubleClick->setChecked(settings.doubleClickMode);
+    ui->cbShowHomePage->setChecked(settings.showHomePage);
+    ui->cbShowWall->setChecked(settings.showWall);
     ui->seLPort->setValue(settings.localPort);
     ui->seRPort->setValue(settings.remotePort);
 

@@ -455,8 +455,8 @@ TEST_F(TfrmSetwellTest, AFreshPCShowsTheDefaultsAndConfirmingWritesThem)
     EXPECT_TRUE(dialogs.shown().isEmpty());
     const Registry reread(DataFolder::registryFile(dir.path()));
     EXPECT_TRUE(ClientSettings::setUpDone(reread));
-    for (const SetwellDefaults::Entry& entry : SetwellDefaults::entries()) {
-        EXPECT_TRUE(reread.valueExists(Key, entry.name)) << entry.name.toStdString();
+    for (const QString& name : ClientSettings::requiredNames()) {
+        EXPECT_TRUE(reread.valueExists(Key, name)) << name.toStdString();
     }
     const ClientSettings settings = ClientSettings::load(reread);
     EXPECT_EQ(settings.lockAtStart, std::optional<bool>(true));
