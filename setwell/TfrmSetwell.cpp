@@ -25,6 +25,10 @@ namespace brenvik {
 namespace {
 
 const QString ErrorTitle = QStringLiteral("错误");
+const QString UnlockPasswordPrompt =
+    QStringLiteral("本机已登记到服务器。请设置计算机解锁密码（管理员在锁定屏幕上解除锁定时用，放弃则不设置）：");
+const QString UnlockStaysOff = QStringLiteral("未设置计算机解锁密码：管理员不能在锁定屏幕上解除锁定，"
+                                              "直到在“密码”页设置了计算机解锁密码，或由服务器下发密码。");
 
 } // namespace
 
@@ -335,6 +339,7 @@ bool TfrmSetwell::save()
         changes.append({row.which, hash});
     }
 
+    bool enrolled = false;
     if (!m_pendingEnrolment.isEmpty()) {
         const QString error = RoomKeys::importEnrolment(m_pendingEnrolment, m_dataFolder);
         if (!error.isEmpty()) {
@@ -344,6 +349,31 @@ bool TfrmSetwell::save()
         }
         m_pendingEnrolment.clear();
         showEnrolmentState();
+        enrolled = true;
+    }
+    // Whether the PC has an unlock password once the changes are written.
+    const auto unlockPasswordSet = [&] {
+        for (const PasswordChange& change : changes) {
+            if (change.which == ClientSettings::Password::Unlock) {
+                return !change.hash.isEmpty();
+            }
+        }
+        return !stored.unlockPassword.isEmpty();
+    };
+    // A PC enrolled without an unlock password refuses the administrator
+    // unlock on its lock screen: as "setwell --import" does on a terminal,
+    // the window asks for one.
+    if (enrolled && !unlockPasswordSet()) {
+        const QString typed = m_dialogs.askText(UnlockPasswordPrompt, Dialogs::InputMode::ConfirmedPassword);
+        if (!typed.isEmpty() && typed != Dialogs::cancelledText()) {
+            const QString hash = PasswordHash::hash(typed);
+            if (hash.isEmpty()) {
+                m_dialogs.message(QStringLiteral("无法保存密码（系统内存不足），设置没有保存。请再试一次。"),
+                                  ErrorTitle, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+                return false;
+            }
+            changes.append({ClientSettings::Password::Unlock, hash});
+        }
     }
 
     ClientSettings settings = stored;
@@ -399,6 +429,9 @@ bool TfrmSetwell::save()
         m_dialogs.message(QStringLiteral("设置没有保存。") + problem, ErrorTitle, Dialogs::Icon::Error,
                           Dialogs::Buttons::Ok);
         return false;
+    }
+    if (enrolled && !unlockPasswordSet()) {
+        m_dialogs.message(UnlockStaysOff, title(), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     }
     return true;
 }
