@@ -1,7 +1,6 @@
 #include "client/CleanUp.h"
 
-#include "common/Registry.h"
-#include "common/RegistryKeys.h"
+#include "client/ClientSettings.h"
 #include "common/ShellServices.h"
 
 #include <QDir>
@@ -13,19 +12,23 @@ Q_LOGGING_CATEGORY(lcCleanUp, "brenvik.client.cleanup")
 
 namespace brenvik {
 
+namespace {
+
+QString path(const std::optional<QString>& setting)
+{
+    return setting.value_or(QString()).trimmed();
+}
+
+} // namespace
+
 CleanUp::CleanUp(const Registry& registry, ShellServices& shell)
-    : m_registry(registry)
+    : m_settings(ClientSettings::load(registry))
     , m_shell(shell)
 {}
 
-QString CleanUp::setting(const QString& name) const
-{
-    return m_registry.readText(RegistryKeys::client(), name, QString()).trimmed();
-}
-
 QString CleanUp::temporaryFolder() const
 {
-    const QString set = setting(temporaryFolderName());
+    const QString set = path(m_settings.temporaryFolder);
     return set.isEmpty() ? QDir::tempPath() + QStringLiteral("/brenvik-client") : set;
 }
 
@@ -47,7 +50,7 @@ void CleanUp::run(int target)
         }
         return;
     case Target::Favorites:
-        removeFolder(setting(favoritesFolderName()));
+        removeFolder(path(m_settings.favoritesFolder));
         return;
     }
 }
@@ -126,7 +129,7 @@ bool CleanUp::removeTree(const QString& folder)
 
 void CleanUp::removeBrowserHistory()
 {
-    const QStringList stores = setting(browserHistoryName()).split(u';', Qt::SkipEmptyParts);
+    const QStringList stores = path(m_settings.browserHistory).split(u';', Qt::SkipEmptyParts);
     for (const QString& store : stores) {
         const QString path = store.trimmed();
         const QFileInfo info(path);
@@ -141,7 +144,7 @@ void CleanUp::removeBrowserHistory()
 
 void CleanUp::removeWallpapers()
 {
-    const QString folder = setting(wallpaperFolderName());
+    const QString folder = path(m_settings.wallpaperFolder);
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
         return;
     }

@@ -5,6 +5,8 @@
 // nothing to clean.
 #pragma once
 
+#include "client/ClientSettings.h"
+
 #include <QString>
 
 namespace brenvik {
@@ -24,6 +26,7 @@ public:
         Favorites = 5,       // "FavoritesFolder": the folder and all below it
     };
 
+    // The paths are the client settings as they are now.
     CleanUp(const Registry& registry, ShellServices& shell);
 
     // Cleans the target with this number; other numbers do nothing.
@@ -43,18 +46,12 @@ public:
     // root, a home folder, the system's temporary folder or a folder above them.
     static bool mayRemoveWhole(const QString& folder);
 
-    static QString temporaryFolderName() { return QStringLiteral("TempFolder"); }
-    static QString browserHistoryName() { return QStringLiteral("BrowserHistory"); }
-    static QString wallpaperFolderName() { return QStringLiteral("WallpaperFolder"); }
-    static QString favoritesFolderName() { return QStringLiteral("FavoritesFolder"); }
-
 private:
-    QString setting(const QString& name) const;
     void removeFolder(const QString& folder);
     void removeBrowserHistory();
     void removeWallpapers();
 
-    const Registry& m_registry;
+    const ClientSettings m_settings;
     ShellServices& m_shell;
 };
 

@@ -287,7 +287,7 @@ void ClientCore::LockComputer()
     }
     m_lockActive = true;
     readUnlockPassword();
-    m_registry.writeText(RegistryKeys::client(), ShellServices::lockFlagName(), QStringLiteral("Yes"));
+    ClientSettings::saveLocked(m_registry, true);
     Q_EMIT lockChanged(true);
 }
 
@@ -296,7 +296,7 @@ void ClientCore::UnlockComputer()
     if (!m_lockActive) {
         return;
     }
-    m_registry.writeText(RegistryKeys::client(), ShellServices::lockFlagName(), QStringLiteral("No"));
+    ClientSettings::saveLocked(m_registry, false);
     m_lockActive = false;
     Q_EMIT lockChanged(false);
 }
@@ -359,12 +359,12 @@ void ClientCore::userRequest(const QString& text)
 
 int ClientCore::lastLogOnType() const
 {
-    return m_registry.readInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), 1);
+    return ClientSettings::lastLogOnType(m_registry);
 }
 
 void ClientCore::saveLastLogOnType(int type)
 {
-    m_registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), type);
+    ClientSettings::saveLastLogOnType(m_registry, type);
 }
 
 void ClientCore::lockByUser()

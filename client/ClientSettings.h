@@ -2,7 +2,10 @@
 // "\SOFTWARE\Velmora\Brenvik网管软件" (written by Setwell, some by Client):
 // every value's name, its default when absent, reading and writing. Values
 // are read as they have always been read: some only when present, with the
-// defaults below.
+// defaults below. Client and Setwell read and write the client values only
+// through here (the "插件" subkey, a list of plug-ins, is ClientPlugins').
+// The common shell services read the lock flag and the exit password by the
+// names in common/RegistryKeys.h, the ones used here.
 //
 // Passwords are password hashes ("$argon2id$…"); a value from an older
 // version (scrambled) is read as the plain password it was. They are not
@@ -10,7 +13,11 @@
 // (storePassword, clearPassword), in the order "cpass" carries them.
 #pragma once
 
+#include "common/RegistryKeys.h"
+#include "common/Result.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -22,15 +29,7 @@ class Registry;
 struct ClientSettings
 {
     // The six client passwords, in the order "cpass" carries them.
-    enum class Password
-    {
-        Exit,      // "退出密码"
-        Setup,     // "运行设置程序密码"
-        Unlock,    // "计算机解锁密码": the administrator unlock on the lock screen
-        History,   // "历史记录密码"
-        Download,  // "DownloadPassword"
-        VisitDisk, // "VisitDiskPassword"
-    };
+    using Password = RegistryKeys::ClientPassword;
     static constexpr std::array<Password, 6> Passwords{Password::Exit,    Password::Setup,    Password::Unlock,
                                                        Password::History, Password::Download, Password::VisitDisk};
     static QString passwordName(Password password);
@@ -68,6 +67,13 @@ struct ClientSettings
     QString visitDiskPassword;         // "VisitDiskPassword"
     bool visitDiskPasswordSet = false; // whether "VisitDiskPassword" exists
 
+    // What Server's clean-up command ("cldi") may clean; absent or empty =
+    // nothing to clean (the temporary folder then is Client's own).
+    std::optional<QString> temporaryFolder; // "TempFolder"
+    std::optional<QString> browserHistory;  // "BrowserHistory": files, separated by ";"
+    std::optional<QString> wallpaperFolder; // "WallpaperFolder"
+    std::optional<QString> favoritesFolder; // "FavoritesFolder"
+
     // The "桌面" subkey, when it exists.
     bool hasDesktopKey = false;
     bool showRoomName = false; // "显示名称"
@@ -77,10 +83,21 @@ struct ClientSettings
     // Whether Setwell has been run ("启动设置程序?" exists).
     static bool setUpDone(const Registry& registry);
     static ClientSettings load(const Registry& registry, Reading reading = Reading::AsClient);
+    // The same, with the values that are absent taken from defaults (Setwell
+    // shows its own defaults for them).
+    static ClientSettings load(const Registry& registry, Reading reading, const ClientSettings& defaults);
     // Writes every value above except the passwords, in one save: an absent
     // optional value is removed, the "桌面" values are written when
     // hasDesktopKey. False when the settings file could not be written.
     bool save(Registry& registry) const;
+
+    // The values Client must find (it reads some without a fallback), the
+    // set-up marker first, in the order Setwell writes them.
+    static QStringList requiredNames();
+    // Writes each of requiredNames() that is absent with its value here (the
+    // set-up marker says "Yes"), in one save, and never changes one that
+    // exists. The names written, or why the settings file was not written.
+    Result<QStringList> saveMissing(Registry& registry) const;
 
     // The stored text of a password (a hash, or an older scrambled value read
     // as its plain text); empty when none is set.
@@ -97,6 +114,15 @@ struct ClientSettings
     // the built-in texts) and the click mode ("单击使用模式").
     static bool saveLanguage(Registry& registry, const QString& filePath);
     static bool saveDoubleClickMode(Registry& registry, bool doubleClick);
+
+    // The lock that outlives Client ("?"): whether the PC was locked when
+    // Client last ran, and writing it as the lock changes.
+    static bool locked(const Registry& registry);
+    static bool saveLocked(Registry& registry, bool locked);
+    // The log-on type last chosen on the lock screen ("lastval" of the
+    // "\SOFTWARE\Velmora\Settings" key): its index, 1 when none was chosen.
+    static int lastLogOnType(const Registry& registry);
+    static bool saveLastLogOnType(Registry& registry, int type);
 
     // The language file to use: "语言" when set, else default.ini in the
     // folder when it exists, else none (built-in texts).
@@ -127,6 +153,11 @@ QString doubleClickMode();
 QString language();
 QString backgroundPicture();
 QString gamesShown();
+QString temporaryFolder();
+QString browserHistory();
+QString wallpaperFolder();
+QString favoritesFolder();
+QString lastLogOnType(); // in the "\SOFTWARE\Velmora\Settings" key
 QString showRoomName();  // in the "桌面" subkey
 QString roomName();      // in the "桌面" subkey
 QString roomNameColor(); // in the "桌面" subkey

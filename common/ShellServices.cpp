@@ -4,7 +4,6 @@
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
-#include "common/Scramble.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/platform/Autostart.h"
 #include "common/platform/Power.h"
@@ -36,7 +35,8 @@ bool ShellServices::WinExit(int flags)
 
 bool ShellServices::lockFlagSet(const Registry& registry)
 {
-    return registry.readText(RegistryKeys::client(), lockFlagName(), QString()) == QStringLiteral("Yes");
+    return registry.readText(RegistryKeys::client(), RegistryKeys::clientLockFlag(), QString()) ==
+           QStringLiteral("Yes");
 }
 
 QString ShellServices::LocalIP()
@@ -96,8 +96,11 @@ bool ShellServices::CanExit()
     if (NeedLock()) {
         return false;
     }
+    // Read as Client's settings read it: a value kept from before hashing is
+    // scrambled, and compared as the text it holds.
     Registry& registry = m_services.registry;
-    const QString stored = registry.readText(RegistryKeys::client(), exitPasswordName(), QString());
+    const QString name = RegistryKeys::clientPasswordName(RegistryKeys::ClientPassword::Exit);
+    const QString stored = PasswordHash::fromSetting(registry.readText(RegistryKeys::client(), name, QString()));
     if (stored.isEmpty()) {
         return true;
     }
@@ -105,13 +108,11 @@ bool ShellServices::CanExit()
     if (typed == Dialogs::cancelledText()) {
         return false;
     }
-    // Values kept from before hashing are scrambled digits; compare their text.
-    const auto legacy = PasswordHash::isHash(stored) ? std::nullopt : tryUnscramble(stored);
-    const PasswordHash::Check check = PasswordHash::verify(legacy.value_or(stored), typed);
+    const PasswordHash::Check check = PasswordHash::verify(stored, typed);
     if (check.matches && check.needsRehash) {
         const QString hash = PasswordHash::hash(typed);
         if (!hash.isEmpty()) {
-            registry.writeText(RegistryKeys::client(), exitPasswordName(), hash);
+            registry.writeText(RegistryKeys::client(), name, hash);
         }
     }
     return check.matches;

@@ -70,8 +70,6 @@ public:
     EventLogFile& eventLog() { return m_eventLog; }
     QString lastError() const { return m_lastError; }
 
-    static QString lockFlagName() { return QStringLiteral("?"); }
-    static QString exitPasswordName() { return QStringLiteral("退出密码"); }
     static QString autostartId() { return QStringLiteral("brenvik-client"); }
 
 private:

@@ -3,7 +3,6 @@
 #include "client/ClientSettings.h"
 #include "common/DataFolder.h"
 #include "common/Registry.h"
-#include "common/RegistryKeys.h"
 #include "common/net/RoomKeys.h"
 
 #include <QDir>
@@ -11,29 +10,6 @@
 namespace brenvik {
 
 namespace {
-
-const SetwellDefaults::Entry* find(const QString& name)
-{
-    for (const SetwellDefaults::Entry& entry : SetwellDefaults::entries()) {
-        if (entry.name.compare(name, Qt::CaseInsensitive) == 0) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-bool writeEntry(Registry& registry, const SetwellDefaults::Entry& entry)
-{
-    const QString key = RegistryKeys::client();
-    switch (entry.value.typeId()) {
-    case QMetaType::Bool:
-        return registry.writeBool(key, entry.name, entry.value.toBool());
-    case QMetaType::Int:
-        return registry.writeInteger(key, entry.name, entry.value.toInt());
-    default:
-        return registry.writeText(key, entry.name, entry.value.toString());
-    }
-}
 
 QString saveProblem(const Registry& registry)
 {
@@ -44,61 +20,23 @@ QString saveProblem(const Registry& registry)
 
 } // namespace
 
-const QList<SetwellDefaults::Entry>& SetwellDefaults::entries()
+ClientSettings SetwellDefaults::settings()
 {
-    // A café PC is locked at start and shows its games.
-    namespace N = ClientSettingNames;
-    static const QList<Entry> table = {
-        {ClientSettings::setUpMarker(), QStringLiteral("Yes")},
-        {N::quickLaunch(), true},
-        {N::hideDocuments(), false},
-        {N::sendDisabled(), false},
-        {N::autoMode(), true},
-        {N::hideLockEntry(), false},
-        {N::showShutDown(), false},
-        {N::lockAtStart(), true},
-        {N::headless(), false},
-        {N::showHomePage(), false},
-        {N::localPort(), 11011},
-        {N::remotePort(), 11011},
-        {N::reportToServer(), false},
-        {N::doubleClickMode(), false},
-        {N::gamesShown(), true},
-    };
-    return table;
-}
-
-bool SetwellDefaults::flag(const QString& name, bool fallback)
-{
-    const Entry* entry = find(name);
-    return entry && entry->value.typeId() == QMetaType::Bool ? entry->value.toBool() : fallback;
-}
-
-qint32 SetwellDefaults::integer(const QString& name, qint32 fallback)
-{
-    const Entry* entry = find(name);
-    return entry && entry->value.typeId() == QMetaType::Int ? entry->value.toInt() : fallback;
+    ClientSettings defaults;
+    defaults.lockAtStart = true;
+    defaults.gamesShown = true;
+    return defaults;
 }
 
 SetwellDefaults::Written SetwellDefaults::writeMissing(Registry& registry)
 {
     Written result;
-    bool written = true;
-    {
-        Registry::Batch batch(registry);
-        for (const Entry& entry : entries()) {
-            if (registry.valueExists(RegistryKeys::client(), entry.name)) {
-                continue;
-            }
-            written = writeEntry(registry, entry) && written;
-            result.names.append(entry.name);
-        }
-        written = batch.commit() && written;
-    }
-    result.ok = written;
-    if (!written) {
-        result.error = saveProblem(registry);
-        result.names.clear();
+    const Result<QStringList> written = settings().saveMissing(registry);
+    result.ok = written.ok();
+    if (written) {
+        result.names = *written;
+    } else {
+        result.error = written.error();
     }
     return result;
 }

@@ -1,19 +1,20 @@
 // The client settings that Setwell writes on a café PC, and its enrolment.
 //
 // Client refuses to run until "启动设置程序?" exists and reads some values
-// without a fallback, so every value below must be present: writeMissing()
-// writes each one that is absent with its default and never changes one that
-// exists. Passwords are not among them (absent means no password).
+// without a fallback, so every one of ClientSettings::requiredNames() must be
+// present: writeMissing() writes each one that is absent with Setwell's
+// default and never changes one that exists. Passwords are not among them
+// (absent means no password).
 //
 // enrol() is what "setwell --import FILE" does: installs the enrolment file
 // that Server exported as room.key in the Client's data folder and writes the
 // missing defaults (and, when given, the unlock password).
 #pragma once
 
-#include <QList>
+#include "client/ClientSettings.h"
+
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 namespace brenvik {
 
@@ -22,14 +23,6 @@ class Registry;
 class SetwellDefaults
 {
 public:
-    // One value of the client key with its default: a QString (text), a bool
-    // (yes/no) or an int (integer).
-    struct Entry
-    {
-        QString name;
-        QVariant value;
-    };
-
     struct Written
     {
         bool ok = false;
@@ -46,14 +39,11 @@ public:
         QString error;                  // when not ok: what is wrong, naming the file
     };
 
-    // Every value Setwell guarantees, in the order it writes them.
-    static const QList<Entry>& entries();
-    // The default of a yes/no or integer value of entries(); the fallback for
-    // a name that is not there.
-    static bool flag(const QString& name, bool fallback = false);
-    static qint32 integer(const QString& name, qint32 fallback = 0);
+    // Setwell's defaults: Client's, except that a café PC is locked at start
+    // and shows its games.
+    static ClientSettings settings();
 
-    // Writes every entry that is missing, all in one save.
+    // Writes every required value that is missing, all in one save.
     static Written writeMissing(Registry& registry);
 
     // Checks the enrolment file, writes the missing defaults (and the unlock

@@ -4,7 +4,6 @@
 #include "client/ClientSettings.h"
 #include "common/PasswordHash.h"
 #include "common/Registry.h"
-#include "common/RegistryKeys.h"
 #include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/RoomKeys.h"
@@ -26,6 +25,10 @@ namespace brenvik {
 namespace {
 
 const QString ErrorTitle = QStringLiteral("错误");
+const QString UnlockPasswordPrompt =
+    QStringLiteral("本机已登记到服务器。请设置计算机解锁密码（管理员在锁定屏幕上解除锁定时用，放弃则不设置）：");
+const QString UnlockStaysOff = QStringLiteral("未设置计算机解锁密码：管理员不能在锁定屏幕上解除锁定，"
+                                              "直到在“密码”页设置了计算机解锁密码，或由服务器下发密码。");
 
 } // namespace
 
@@ -140,25 +143,21 @@ void TfrmSetwell::createPasswordRows()
 void TfrmSetwell::fill()
 {
     // Values that are absent show what Setwell would write for them.
-    namespace N = ClientSettingNames;
-    const ClientSettings settings = ClientSettings::load(m_registry, ClientSettings::Reading::Everything);
-    const QString key = RegistryKeys::client();
-    const auto flag = [&](const QString& name, bool value) {
-        return m_registry.valueExists(key, name) ? value : SetwellDefaults::flag(name, value);
-    };
-    ui->cbLockAtStart->setChecked(settings.lockAtStart.value_or(SetwellDefaults::flag(N::lockAtStart())));
-    ui->cbAutoMode->setChecked(flag(N::autoMode(), settings.autoMode));
-    ui->cbShowShutDown->setChecked(flag(N::showShutDown(), settings.showShutDown));
-    ui->cbHeadless->setChecked(flag(N::headless(), settings.headless));
-    ui->cbShowGames->setChecked(settings.gamesShown.value_or(SetwellDefaults::flag(N::gamesShown())));
-    ui->cbHideLockEntry->setChecked(flag(N::hideLockEntry(), settings.hideLockEntry));
-    ui->cbHideDocuments->setChecked(flag(N::hideDocuments(), settings.hideDocuments));
-    ui->cbQuickLaunch->setChecked(flag(N::quickLaunch(), settings.quickLaunch));
-    ui->cbSendDisabled->setChecked(flag(N::sendDisabled(), settings.sendDisabled));
-    ui->cbReportToServer->setChecked(flag(N::reportToServer(), settings.reportToServer));
-    ui->cbDoubleClick->setChecked(flag(N::doubleClickMode(), settings.doubleClickMode));
-    ui->cbShowHomePage->setChecked(flag(N::showHomePage(), settings.showHomePage));
-    ui->cbShowWall->setChecked(flag(N::showWall(), settings.showWall));
+    const ClientSettings settings =
+        ClientSettings::load(m_registry, ClientSettings::Reading::Everything, SetwellDefaults::settings());
+    ui->cbLockAtStart->setChecked(settings.lockAtStart.value_or(true));
+    ui->cbAutoMode->setChecked(settings.autoMode);
+    ui->cbShowShutDown->setChecked(settings.showShutDown);
+    ui->cbHeadless->setChecked(settings.headless);
+    ui->cbShowGames->setChecked(settings.gamesShown.value_or(true));
+    ui->cbHideLockEntry->setChecked(settings.hideLockEntry);
+    ui->cbHideDocuments->setChecked(settings.hideDocuments);
+    ui->cbQuickLaunch->setChecked(settings.quickLaunch);
+    ui->cbSendDisabled->setChecked(settings.sendDisabled);
+    ui->cbReportToServer->setChecked(settings.reportToServer);
+    ui->cbDoubleClick->setChecked(settings.doubleClickMode);
+    ui->cbShowHomePage->setChecked(settings.showHomePage);
+    ui->cbShowWall->setChecked(settings.showWall);
     ui->seLPort->setValue(settings.localPort);
     ui->seRPort->setValue(settings.remotePort);
 
@@ -340,6 +339,7 @@ bool TfrmSetwell::save()
         changes.append({row.which, hash});
     }
 
+    bool enrolled = false;
     if (!m_pendingEnrolment.isEmpty()) {
         const QString error = RoomKeys::importEnrolment(m_pendingEnrolment, m_dataFolder);
         if (!error.isEmpty()) {
@@ -349,6 +349,31 @@ bool TfrmSetwell::save()
         }
         m_pendingEnrolment.clear();
         showEnrolmentState();
+        enrolled = true;
+    }
+    // Whether the PC has an unlock password once the changes are written.
+    const auto unlockPasswordSet = [&] {
+        for (const PasswordChange& change : changes) {
+            if (change.which == ClientSettings::Password::Unlock) {
+                return !change.hash.isEmpty();
+            }
+        }
+        return !stored.unlockPassword.isEmpty();
+    };
+    // A PC enrolled without an unlock password refuses the administrator
+    // unlock on its lock screen: as "setwell --import" does on a terminal,
+    // the window asks for one.
+    if (enrolled && !unlockPasswordSet()) {
+        const QString typed = m_dialogs.askText(UnlockPasswordPrompt, Dialogs::InputMode::ConfirmedPassword);
+        if (!typed.isEmpty() && typed != Dialogs::cancelledText()) {
+            const QString hash = PasswordHash::hash(typed);
+            if (hash.isEmpty()) {
+                m_dialogs.message(QStringLiteral("无法保存密码（系统内存不足），设置没有保存。请再试一次。"),
+                                  ErrorTitle, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+                return false;
+            }
+            changes.append({ClientSettings::Password::Unlock, hash});
+        }
     }
 
     ClientSettings settings = stored;
@@ -404,6 +429,9 @@ bool TfrmSetwell::save()
         m_dialogs.message(QStringLiteral("设置没有保存。") + problem, ErrorTitle, Dialogs::Icon::Error,
                           Dialogs::Buttons::Ok);
         return false;
+    }
+    if (enrolled && !unlockPasswordSet()) {
+        m_dialogs.message(UnlockStaysOff, title(), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     }
     return true;
 }

@@ -6,7 +6,9 @@
 // hashes and never shown: each is typed twice, an empty pair keeps the stored
 // one and "清除密码" removes it. "确定" checks the pairs, installs an
 // enrolment file chosen with "导入注册文件..." and then writes every value in
-// one save; "取消" leaves everything as it was.
+// one save; "取消" leaves everything as it was. A PC enrolled so that would
+// have no unlock password is asked for one (typed twice); left without, the
+// window says that the administrator unlock stays off until one is set.
 #pragma once
 
 #include "client/ClientSettings.h"

@@ -2,8 +2,11 @@
 
 #include "client/CardPasswordChange.h"
 #include "client/ClientCore.h"
+#include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
 #include "ui_TfrmModPass.h"
+
+#include <QPushButton>
 
 namespace brenvik {
 
@@ -14,8 +17,12 @@ TfrmModPass::TfrmModPass(ClientCore& core, Dialogs& dialogs, QWidget* parent)
     , ui(std::make_unique<Ui::TfrmModPass>())
 {
     ui->setupUi(this);
-    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ok = dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("btnOK"), QStringLiteral("确认"));
+    m_ok->setDefault(true);
+    m_cancel =
+        dialogButton(*ui->buttonBox, QDialogButtonBox::Cancel, QStringLiteral("btnCancel"), QStringLiteral("放弃"));
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 TfrmModPass::~TfrmModPass() = default;
@@ -27,8 +34,8 @@ void TfrmModPass::applyLanguage()
     ui->Label1->setText(language.text(QStringLiteral("opass"), QStringLiteral("原始密码:")));
     ui->Label2->setText(language.text(QStringLiteral("npass"), QStringLiteral("新密码:")));
     ui->Label3->setText(language.text(QStringLiteral("nfpass"), QStringLiteral("再次输入新密码:")));
-    ui->btnOK->setText(language.text(QStringLiteral("btnOK"), QStringLiteral("确认")));
-    ui->btnCancel->setText(language.text(QStringLiteral("btnCancel"), QStringLiteral("放弃")));
+    m_ok->setText(language.text(QStringLiteral("btnOK"), QStringLiteral("确认")));
+    m_cancel->setText(language.text(QStringLiteral("btnCancel"), QStringLiteral("放弃")));
 }
 
 int TfrmModPass::execute()

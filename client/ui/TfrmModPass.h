@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QPushButton;
+
 namespace Ui {
 class TfrmModPass;
 }
@@ -37,6 +39,8 @@ private:
     ClientCore& m_core;
     Dialogs& m_dialogs;
     std::unique_ptr<Ui::TfrmModPass> ui;
+    QPushButton* m_ok = nullptr;     // "btnOK"
+    QPushButton* m_cancel = nullptr; // "btnCancel"
 };
 
 } // namespace brenvik

@@ -55,22 +55,59 @@ void TfrmReceive::messageReceived(const QString& entry)
     showInFront();
 }
 
-void TfrmReceive::addMessage(const QString& entry)
+namespace {
+
+// The entry with every character that starts a new block of the text
+// document (QTextCursor::insertText breaks at CR, LF, CR LF, the paragraph
+// separator and the frame marks) made a plain line break, so that what is
+// shown and what is counted agree.
+QString plainLines(const QString& entry)
 {
     QString text = entry;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case u'\r':
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // QTextBeginningOfFrame
+        case 0xfdd1: // QTextEndOfFrame
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void TfrmReceive::addMessage(const QString& entry)
+{
+    const QString text = plainLines(entry);
     QTextDocument* document = ui->mCont->document();
+    // An empty inbox is one empty block, which the first message takes over.
+    const int before = m_blockCounts.empty() ? 0 : document->blockCount();
     // Inserted at the top: the older messages are not touched.
     QTextCursor top(document);
     top.movePosition(QTextCursor::Start);
-    top.insertText(m_lineCounts.empty() ? text : text + u'\n');
-    m_lineCounts.push_front(static_cast<int>(text.count(u'\n')) + 1);
+    top.insertText(m_blockCounts.empty() ? text : text + u'\n');
+    // What the document made of it, whatever the text held.
+    const int added = document->blockCount() - before;
+    m_blockCounts.push_front(added);
+    m_lineCount += added;
 
-    if (m_lineCounts.size() > MaxMessages) {
-        // The oldest message: its lines at the bottom and the break before them.
-        const int lines = m_lineCounts.back();
-        m_lineCounts.pop_back();
-        const QTextBlock first = document->findBlockByNumber(document->blockCount() - lines);
+    // The oldest messages (their lines at the bottom and the break before
+    // them) while there are too many; the newest always stays.
+    int dropped = 0;
+    while (m_blockCounts.size() > 1 &&
+           (m_blockCounts.size() > static_cast<std::size_t>(MaxMessages) || m_lineCount > MaxLines)) {
+        dropped += m_blockCounts.back();
+        m_lineCount -= m_blockCounts.back();
+        m_blockCounts.pop_back();
+    }
+    if (dropped > 0) {
+        const QTextBlock first = document->findBlockByNumber(document->blockCount() - dropped);
         QTextCursor oldest(document);
         oldest.setPosition(first.position() - 1);
         oldest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -102,7 +139,8 @@ void TfrmReceive::btnClearClick()
         m_core.applicationTitle(), ShellServices::BoxQuestion);
     if (answer != ShellServices::AnswerDeclined) {
         ui->mCont->clear();
-        m_lineCounts.clear();
+        m_blockCounts.clear();
+        m_lineCount = 0;
     }
 }
 

@@ -3,12 +3,14 @@
 #include "client/ClientCore.h"
 #include "client/ShutDownChoice.h"
 #include "client/ui/LockBackground.h"
+#include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
 #include "common/net/Protocol.h"
 #include "ui_TfrmShutDown.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 namespace brenvik {
@@ -39,9 +41,13 @@ TfrmShutDown::TfrmShutDown(ClientCore& core, QWidget* parent)
 {
     ui->setupUi(this);
     ui->Image1->setPixmap(LockBackground::patternTile());
-    connect(ui->Button1, &QPushButton::clicked, this, &TfrmShutDown::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    dialogButton(*ui->buttonBox, QDialogButtonBox::Yes, QStringLiteral("Button1"), QStringLiteral("是(&Y)"))
+        ->setDefault(true);
+    dialogButton(*ui->buttonBox, QDialogButtonBox::No, QStringLiteral("Button2"), QStringLiteral("否(&N)"));
     // "帮助(&H)" does nothing.
+    dialogButton(*ui->buttonBox, QDialogButtonBox::Help, QStringLiteral("Button3"), QStringLiteral("帮助(&H)"));
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TfrmShutDown::Button1Click);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (m_core.sessionMode() != Protocol::notStartedMode()) {
         ui->rbPay->setChecked(true);
     }

@@ -90,6 +90,10 @@ TEST(ClientSettings, EveryValueSavedReadsBackAndAbsentOptionalsAreRemoved)
     s.showRoomName = true;
     s.roomName = QStringLiteral("二楼机房");
     s.roomNameColor = 0x0000ff;
+    s.temporaryFolder = QStringLiteral("/var/tmp/cafe");
+    s.browserHistory = QStringLiteral("/home/guest/places.sqlite;/home/guest/History");
+    s.wallpaperFolder = QString();
+    s.favoritesFolder = QStringLiteral("/home/guest/Favorites");
     ASSERT_TRUE(s.save(registry));
 
     const ClientSettings r = ClientSettings::load(Registry(registry.filePath()), ClientSettings::Reading::Everything);
@@ -107,16 +111,107 @@ TEST(ClientSettings, EveryValueSavedReadsBackAndAbsentOptionalsAreRemoved)
     EXPECT_TRUE(r.showRoomName);
     EXPECT_EQ(r.roomName, s.roomName);
     EXPECT_EQ(r.roomNameColor, 0x0000ff);
+    EXPECT_EQ(r.temporaryFolder, s.temporaryFolder);
+    EXPECT_EQ(r.browserHistory, s.browserHistory);
+    EXPECT_EQ(r.wallpaperFolder, std::optional<QString>(QString()));
+    EXPECT_EQ(r.favoritesFolder, s.favoritesFolder);
     // As the Client reads them, the start page waits for "ShowHomePage".
     EXPECT_TRUE(ClientSettings::load(registry).homePage.isEmpty());
 
     s.lockAtStart.reset();
     s.language.reset();
     s.gamesShown.reset();
+    s.temporaryFolder.reset();
+    s.browserHistory.reset();
+    s.wallpaperFolder.reset();
+    s.favoritesFolder.reset();
     ASSERT_TRUE(s.save(registry));
-    for (const QString& name : {QStringLiteral("开机就锁定"), QStringLiteral("语言"), QStringLiteral("HideGame")}) {
+    for (const QString& name : {QStringLiteral("开机就锁定"), QStringLiteral("语言"), QStringLiteral("HideGame"),
+                                QStringLiteral("TempFolder"), QStringLiteral("BrowserHistory"),
+                                QStringLiteral("WallpaperFolder"), QStringLiteral("FavoritesFolder")}) {
         EXPECT_FALSE(registry.valueExists(RegistryKeys::client(), name)) << name.toStdString();
     }
+}
+
+TEST(ClientSettings, LoadingAndSavingAgainLeavesTheFileAsItWas)
+{
+    // Every value as the programs have always stored it, one optional absent.
+    test::TempDir dir;
+    {
+        Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+        const QString key = RegistryKeys::client();
+        for (const char* name :
+             {"快速启动工具栏", "AutoMode", "开机就锁定", "ShowHomePage", "保存到服务器", "HideGame"}) {
+            registry.writeBool(key, QString::fromUtf8(name), true);
+        }
+        for (const char* name :
+             {"CIH自动预警", "SendMsg", "vLockMenu", "ShowShutDown", "无界面模式", "ShowWall", "单击使用模式"}) {
+            registry.writeBool(key, QString::fromUtf8(name), false);
+        }
+        registry.writeInteger(key, QStringLiteral("LPort"), 12011);
+        registry.writeInteger(key, QStringLiteral("RPort"), 12012);
+        registry.writeText(key, QStringLiteral("HomePage"), QStringLiteral("http://cafe.example"));
+        registry.writeText(key, QStringLiteral("显示背景图片"), QStringLiteral("/srv/wall.bmp"));
+        registry.writeText(key, QStringLiteral("TempFolder"), QStringLiteral(" /var/tmp/cafe "));
+        registry.writeText(key, QStringLiteral("BrowserHistory"), QStringLiteral("/home/guest/places.sqlite"));
+        registry.writeText(key, QStringLiteral("WallpaperFolder"), QString());
+        registry.writeText(key, QStringLiteral("FavoritesFolder"), QStringLiteral("/home/guest/Favorites"));
+        registry.writeText(key, QStringLiteral("启动设置程序?"), QStringLiteral("Yes"));
+        registry.writeText(key, QStringLiteral("?"), QStringLiteral("Yes"));
+        registry.writeText(key, QStringLiteral("退出密码"), PasswordHash::hash(QStringLiteral("bye")));
+        registry.writeBool(RegistryKeys::clientDesktop(), QStringLiteral("显示名称"), true);
+        registry.writeText(RegistryKeys::clientDesktop(), QStringLiteral("机房名称"), QStringLiteral("二楼机房"));
+        registry.writeInteger(RegistryKeys::clientDesktop(), QStringLiteral("文字颜色"), 0x00ff00);
+        registry.writeInteger(RegistryKeys::viewSettings(), QStringLiteral("lastval"), 2);
+    }
+    const QByteArray before = dir.read(QStringLiteral("registry.ini"));
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    ASSERT_TRUE(ClientSettings::load(registry, ClientSettings::Reading::Everything).save(registry));
+    EXPECT_EQ(dir.read(QStringLiteral("registry.ini")), before);
+    // Nothing required is missing, so nothing is added.
+    const Result<QStringList> missing = ClientSettings().saveMissing(registry);
+    ASSERT_TRUE(missing.ok()) << missing.error().toStdString();
+    EXPECT_TRUE(missing->isEmpty());
+    EXPECT_EQ(dir.read(QStringLiteral("registry.ini")), before);
+}
+
+TEST(ClientSettings, OnlyRequiredValuesThatAreMissingAndHaveAValueAreAdded)
+{
+    test::TempDir dir;
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    registry.writeBool(RegistryKeys::client(), QStringLiteral("autoMODE"), false);
+    // Client's own defaults leave "开机就锁定" and "HideGame" absent.
+    const Result<QStringList> written = ClientSettings().saveMissing(registry);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    QStringList expected = ClientSettings::requiredNames();
+    for (const QString& absent :
+         {QStringLiteral("AutoMode"), QStringLiteral("开机就锁定"), QStringLiteral("HideGame")}) {
+        EXPECT_TRUE(expected.removeOne(absent)) << absent.toStdString();
+    }
+    EXPECT_EQ(*written, expected);
+    EXPECT_EQ(registry.readText(RegistryKeys::client(), QStringLiteral("启动设置程序?")),
+              std::optional<QString>(QStringLiteral("Yes")));
+    EXPECT_EQ(registry.readInteger(RegistryKeys::client(), QStringLiteral("RPort")), std::optional<qint32>(11011));
+    EXPECT_EQ(registry.readBool(RegistryKeys::client(), QStringLiteral("AutoMode")), std::optional<bool>(false));
+    EXPECT_FALSE(registry.valueExists(RegistryKeys::client(), QStringLiteral("开机就锁定")));
+}
+
+TEST(ClientSettings, TheLockFlagAndTheLastLogOnTypeAreStoredWhereTheyAlwaysWere)
+{
+    test::TempDir dir;
+    Registry registry(dir.filePath(QStringLiteral("registry.ini")));
+    EXPECT_FALSE(ClientSettings::locked(registry));
+    EXPECT_EQ(ClientSettings::lastLogOnType(registry), 1);
+    for (const bool locked : {true, false}) {
+        ASSERT_TRUE(ClientSettings::saveLocked(registry, locked));
+        EXPECT_EQ(registry.readText(RegistryKeys::client(), QStringLiteral("?")),
+                  std::optional<QString>(locked ? QStringLiteral("Yes") : QStringLiteral("No")));
+        EXPECT_EQ(ClientSettings::locked(Registry(registry.filePath())), locked);
+    }
+    ASSERT_TRUE(ClientSettings::saveLastLogOnType(registry, 2));
+    EXPECT_EQ(registry.readInteger(QStringLiteral("\\SOFTWARE\\Velmora\\Settings"), QStringLiteral("lastval")),
+              std::optional<qint32>(2));
+    EXPECT_EQ(ClientSettings::lastLogOnType(Registry(registry.filePath())), 2);
 }
 
 TEST(ClientSettings, TheSixPasswordsHaveOneNameEachInTheOrderCpassCarriesThem)

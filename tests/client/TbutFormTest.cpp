@@ -10,9 +10,13 @@
 #include "common/RegistryKeys.h"
 #include "common/ShellServices.h"
 #include "tests/client/ClientRig.h"
+#include "tests/support/FormControls.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -167,6 +171,57 @@ TEST_F(TbutFormTest, TheInboxKeepsTheLastThousandMessagesNewestFirst)
     EXPECT_EQ(lines.first(), QStringLiteral("m1005"));
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("m6"));
     EXPECT_EQ(lines.last(), QStringLiteral("line"));
+}
+
+TEST_F(TbutFormTest, EveryLineBreakOfAMessageCountsAgainstTheInboxCap)
+{
+    // Each of these starts a new block of the inbox's text; the cap must see
+    // every one of them, not only LF.
+    const std::pair<const char*, QString> breaks[] = {
+        {"LF", QStringLiteral("\n")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"CR", QStringLiteral("\r")},
+        {"paragraph separator", QString(QChar::ParagraphSeparator)},
+        {"beginning of frame", QString(QChar(0xfdd0))},
+        {"end of frame", QString(QChar(0xfdd1))},
+    };
+    for (const auto& [what, lineBreak] : breaks) {
+        SCOPED_TRACE(what);
+        makeClient();
+        const QTextDocument* document = test::child<QPlainTextEdit>(inbox.get(), "mCont")->document();
+        for (int i = 1; i <= TfrmReceive::MaxMessages + 5; ++i) {
+            inbox->addMessage(QStringLiteral("m%1").arg(i) + lineBreak + QStringLiteral("body"));
+        }
+        EXPECT_EQ(inbox->messageCount(), TfrmReceive::MaxMessages);
+        EXPECT_EQ(document->blockCount(), 2 * TfrmReceive::MaxMessages);
+        const QStringList lines = inbox->text().split(u'\n');
+        ASSERT_EQ(lines.size(), 2 * TfrmReceive::MaxMessages);
+        EXPECT_EQ(lines.first(), QStringLiteral("m1005"));
+        EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("m6"));
+        EXPECT_EQ(lines.last(), QStringLiteral("body"));
+    }
+
+    // Messages made of line breaks: the inbox holds at most MaxLines lines,
+    // the newest message whole at the top.
+    makeClient();
+    const QTextDocument* document = test::child<QPlainTextEdit>(inbox.get(), "mCont")->document();
+    const int breaksEach = 2'000;
+    const QString filler(breaksEach, QChar::ParagraphSeparator);
+    for (int i = 1; i <= 30; ++i) {
+        inbox->addMessage(QStringLiteral("m%1").arg(i) + filler + QStringLiteral("end"));
+    }
+    EXPECT_LE(document->blockCount(), TfrmReceive::MaxLines);
+    EXPECT_EQ(inbox->messageCount(), TfrmReceive::MaxLines / (breaksEach + 1));
+    EXPECT_EQ(document->blockCount(), inbox->messageCount() * (breaksEach + 1));
+    EXPECT_EQ(document->firstBlock().text(), QStringLiteral("m30"));
+    EXPECT_EQ(document->findBlockByNumber(breaksEach).text(), QStringLiteral("end"));
+    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("end"));
+
+    // One message longer than the cap is still shown whole.
+    inbox->addMessage(QStringLiteral("long") + QString(TfrmReceive::MaxLines + 10, u'\n'));
+    EXPECT_EQ(inbox->messageCount(), 1);
+    EXPECT_EQ(document->blockCount(), TfrmReceive::MaxLines + 11);
+    EXPECT_EQ(document->firstBlock().text(), QStringLiteral("long"));
 }
 
 TEST_F(TbutFormTest, ExitStepsSayEndNowAndWriteTheHistoryOnce)

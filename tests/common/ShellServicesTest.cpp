@@ -19,6 +19,9 @@ using brenvik::test::TempDir;
 
 namespace {
 
+// The value Client's settings keep the exit password in.
+const QString ExitPassword = QStringLiteral("退出密码");
+
 class ShellServicesTest : public ::testing::Test
 {
 protected:
@@ -118,7 +121,7 @@ TEST_F(ShellServicesTest, CanExitNeverFreesALockedPc)
 TEST_F(ShellServicesTest, CanExitAsksForTheExitPassword)
 {
     const QString key = RegistryKeys::client();
-    m_registry.writeText(key, ShellServices::exitPasswordName(), PasswordHash::hash(QStringLiteral("8888")));
+    m_registry.writeText(key, ExitPassword, PasswordHash::hash(QStringLiteral("8888")));
 
     struct Case
     {
@@ -141,10 +144,10 @@ TEST_F(ShellServicesTest, CanExitAsksForTheExitPassword)
 TEST_F(ShellServicesTest, OldScrambledExitPasswordIsAcceptedOnceAndReplacedByItsHash)
 {
     const QString key = RegistryKeys::client();
-    m_registry.writeText(key, ShellServices::exitPasswordName(), Scramble(QStringLiteral("1234"), m_clock));
+    m_registry.writeText(key, ExitPassword, Scramble(QStringLiteral("1234"), m_clock));
     m_dialogs.answerText(QStringLiteral("1234"));
     EXPECT_TRUE(m_shell.CanExit());
-    const QString stored = m_registry.readText(key, ShellServices::exitPasswordName(), QString());
+    const QString stored = m_registry.readText(key, ExitPassword, QString());
     EXPECT_TRUE(PasswordHash::isHash(stored));
     EXPECT_TRUE(PasswordHash::verify(stored, QStringLiteral("1234")).matches);
 }

@@ -455,8 +455,8 @@ TEST_F(TfrmSetwellTest, AFreshPCShowsTheDefaultsAndConfirmingWritesThem)
     EXPECT_TRUE(dialogs.shown().isEmpty());
     const Registry reread(DataFolder::registryFile(dir.path()));
     EXPECT_TRUE(ClientSettings::setUpDone(reread));
-    for (const SetwellDefaults::Entry& entry : SetwellDefaults::entries()) {
-        EXPECT_TRUE(reread.valueExists(Key, entry.name)) << entry.name.toStdString();
+    for (const QString& name : ClientSettings::requiredNames()) {
+        EXPECT_TRUE(reread.valueExists(Key, name)) << name.toStdString();
     }
     const ClientSettings settings = ClientSettings::load(reread);
     EXPECT_EQ(settings.lockAtStart, std::optional<bool>(true));
@@ -577,6 +577,84 @@ TEST_F(TfrmSetwellTest, ConfirmedValuesAreWrittenAndShownWhenReopened)
         const std::string base = field.objectName;
         EXPECT_TRUE(text(*again, ("edt" + base).c_str()).isEmpty());
         EXPECT_EQ(child<QLabel>(*again, ("lbl" + base + "State").c_str())->text(), s("已设置密码"));
+    }
+}
+
+TEST_F(TfrmSetwellTest, AnImportLeftWithoutAnUnlockPasswordAsksForOneOrSaysTheUnlockStaysOff)
+{
+    struct Case
+    {
+        const char* what;
+        const char* stored;         // the unlock password before; nullptr: none
+        const char* typed;          // typed twice in the window's row; nullptr: nothing
+        const char* answer;         // the answer to the question; nullptr: not asked
+        const char* unlockPassword; // the unlock password after; nullptr: none
+        bool toldTheUnlockStaysOff;
+    };
+    const Case cases[] = {
+        {"asked, and one is given", nullptr, nullptr, "pc-admin", "pc-admin", false},
+        {"asked, and cancelled", nullptr, nullptr, "放弃", nullptr, true},
+        {"asked, and left empty", nullptr, nullptr, "", nullptr, true},
+        {"one typed in the window", nullptr, "row-pw", nullptr, "row-pw", false},
+        {"one already set", "kept", nullptr, nullptr, "kept", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir pc;
+        Registry settings(DataFolder::registryFile(pc.path()));
+        if (c.stored != nullptr) {
+            settings.writeText(Key, s("计算机解锁密码"), PasswordHash::hash(s(c.stored)));
+        }
+        const QString enrolment = pc.filePath(s("cafe.enrol"));
+        ASSERT_TRUE(pcEnrolment(RoomKeys::generate()).saveEnrolment(enrolment).isEmpty());
+        FakeDialogs boxes;
+        if (c.answer != nullptr) {
+            boxes.answerText(s(c.answer));
+        }
+        if (c.toldTheUnlockStaysOff) {
+            boxes.answerMessage(Dialogs::Button::Ok);
+        }
+
+        TfrmSetwell window(settings, pc.path(), boxes);
+        window.show();
+        if (c.typed != nullptr) {
+            typePassword(window, "UnlockPassword", s(c.typed), s(c.typed));
+        }
+        {
+            test::ModalDriver chooser({chooseFile(enrolment)});
+            click(window, "btnImport");
+            EXPECT_TRUE(chooser.finished());
+        }
+        click(window, "btnOK");
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        EXPECT_TRUE(QFile::exists(pc.filePath(RoomKeys::fileName())));
+
+        qsizetype next = 0;
+        if (c.answer != nullptr) {
+            ASSERT_GT(boxes.shown().size(), next);
+            const FakeDialogs::ShownBox& question = boxes.shown().at(next++);
+            EXPECT_EQ(question.kind, FakeDialogs::Kind::Input);
+            EXPECT_EQ(question.inputMode, Dialogs::InputMode::ConfirmedPassword);
+            EXPECT_TRUE(question.text.contains(s("计算机解锁密码"))) << question.text.toStdString();
+        }
+        if (c.toldTheUnlockStaysOff) {
+            ASSERT_GT(boxes.shown().size(), next);
+            const FakeDialogs::ShownBox& told = boxes.shown().at(next++);
+            EXPECT_EQ(told.kind, FakeDialogs::Kind::Message);
+            EXPECT_EQ(told.title, TfrmSetwell::title());
+            EXPECT_EQ(told.icon, Dialogs::Icon::Warning);
+            EXPECT_TRUE(told.text.contains(s("未设置计算机解锁密码"))) << told.text.toStdString();
+        }
+        EXPECT_EQ(boxes.shown().size(), next) << boxes.shownTexts().join(u'\n').toStdString();
+        EXPECT_TRUE(boxes.problems().isEmpty()) << boxes.problems().join(u'\n').toStdString();
+
+        const Registry reread(DataFolder::registryFile(pc.path()));
+        const QString unlock = reread.readText(Key, s("计算机解锁密码"), QString());
+        if (c.unlockPassword == nullptr) {
+            EXPECT_TRUE(unlock.isEmpty()) << unlock.toStdString();
+        } else {
+            EXPECT_TRUE(PasswordHash::verify(unlock, s(c.unlockPassword)).matches);
+        }
     }
 }
 
