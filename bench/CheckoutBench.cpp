@@ -20,6 +20,7 @@
 #include "server/room/RoomServices.h"
 #include "server/room/Supervision.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/TestClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,6 +15,7 @@
 #include "server/members/MemberCard.h"
 #include "server/members/MemberListModel.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/TestClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

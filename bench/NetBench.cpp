@@ -9,15 +9,18 @@
 //   c_ipx_servermain         IPX + ServerMain::IPX1ReceiveData through the event
 //                            loop: Server's real receive path, status replies of
 //                            a thousand PCs whose rows exist
-//   d_sealedlink_open_server SealedLink::open of those replies, no socket
+//   d0_seal_open_room_key    the replies under the room key, only read and
+//                            decrypted: the bytes' share of d
+//   d1_sealedlink_open_room_key  SealedLink::open of the PCs' announcements
+//                            under the room key: the whole first-version path
+//                            (decrypt, time window, one replay cache), with a
+//                            lookup of the name only
+//   d_sealedlink_open_server SealedLink::open of those replies, each under its
+//                            PC's computer key (number looked up, the key's
+//                            own replay cache, sender checked), no socket;
+//                            d − d1 is what the computer keys cost a datagram
 //   e_sealedlink_open_client a Client opening Server-signed datagrams
 //   f_servermain_envelope    ServerMain::receiveEnvelope of the opened replies
-//
-// c and d run twice: with the machine's clock, and with a clock that answers
-// in UTC. SealedLink takes the time of every datagram from Clock::now(), the
-// local time, and turning that into ms since 1970 converts through the time
-// zone twice (glibc looks at /etc/localtime each time when TZ is not set);
-// the second run shows what a UTC time source would save.
 //
 // per_datagram is the CPU time per datagram; items_per_second the rate.
 // Everything is sent to 127.0.0.1 on free ports.
@@ -27,6 +30,7 @@
 #include "common/net/ComputerKeys.h"
 #include "common/net/Envelope.h"
 #include "common/net/IPX.h"
+#include "common/net/Protocol.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/Seal.h"
 #include "common/net/SealedLink.h"
@@ -135,12 +139,15 @@ struct Room
             const QString name = QStringLiteral("PC%1").arg(i, 4, 10, QLatin1Char('0'));
             names.append(name);
             computers.enrol(name);
-            statusReplies.push_back(AnsiText::encode(
-                Envelope::addressedText(name, serverName(),
-                                        Envelope::joinLines({Envelope::commandTag(), QStringLiteral("执行：返回状态!!"),
-                                                             QStringLiteral("锁定")}))));
+            statusReplies.push_back(AnsiText::encode(Envelope::addressedText(
+                name, serverName(),
+                Envelope::joinLines(QStringList{Envelope::commandTag()} +
+                                    Protocol::replyLines(Protocol::Reply::Status, {Protocol::lockedText()})))));
         }
-        statusPoll = AnsiText::encode(Envelope::broadcastText(serverName(), QStringLiteral("命令：返回状态")));
+        statusPoll = AnsiText::encode(Envelope::broadcastText(serverName(), Protocol::statusPoll()));
+        for (const QString& name : std::as_const(names)) {
+            announcements.push_back(AnsiText::encode(Envelope::broadcastText(name, Protocol::startNow())));
+        }
         // The room's PCs, each with its own computer key, as one peer
         // (brenvik-roomsim) holds them.
         clientKeys = serverKeys.enrolment(computers.entries());
@@ -151,6 +158,7 @@ struct Room
     RoomKeys clientKeys;
     QStringList names;
     std::vector<QByteArray> statusReplies; // envelopes, GB18030
+    std::vector<QByteArray> announcements; // "StartNow" of every PC
     QByteArray statusPoll;
 };
 
@@ -490,6 +498,15 @@ void BM_SealOpenRoomKey(benchmark::State& state)
     report(state, handled, 0);
 }
 
+// The PCs' announcements under the room key: the path every datagram took
+// before the PCs had keys of their own.
+void BM_SealedLinkOpenRoomKey(benchmark::State& state)
+{
+    SealedLink link(SealedLink::Role::Server, room().serverKeys, systemClock());
+    link.setComputerKeys(room().computers);
+    timeOpening(state, link, [] { return sealAll(room().clientKeys, room().announcements, false); });
+}
+
 void BM_SealedLinkOpenClient(benchmark::State& state)
 {
     SealedLink server(SealedLink::Role::Server, room().serverKeys, systemClock());
@@ -547,6 +564,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("c0_ipx_eventloop", BM_IpxEventLoop);
     benchmark::RegisterBenchmark("c_ipx_servermain", BM_IpxServerMain);
     benchmark::RegisterBenchmark("d0_seal_open_room_key", BM_SealOpenRoomKey);
+    benchmark::RegisterBenchmark("d1_sealedlink_open_room_key", BM_SealedLinkOpenRoomKey);
     benchmark::RegisterBenchmark("d_sealedlink_open_server", BM_SealedLinkOpenServer);
     benchmark::RegisterBenchmark("e_sealedlink_open_client", BM_SealedLinkOpenClient);
     benchmark::RegisterBenchmark("f_servermain_envelope", BM_ServerMainReceiveEnvelope);

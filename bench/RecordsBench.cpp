@@ -19,6 +19,7 @@
 #include "server/records/EventLogModel.h"
 #include "server/records/SalesList.h"
 #include "server/records/SalesListModel.h"
+#include "tests/fakes/TestClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,6 +11,7 @@
 #include "bench/support/RoomRun.h"
 #include "bench/support/RoomsimProcess.h"
 #include "common/Clock.h"
+#include "common/net/Protocol.h"
 #include "common/net/RoomKeys.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
         QElapsedTimer wall;
         const qint64 cpuStart = threadCpuNs();
         wall.start();
-        server.BroadcastToAll(QStringLiteral("命令：返回状态"));
+        server.BroadcastToAll(Protocol::statusPoll());
         runUntil([&] { return answered >= count; }, RoundTimeoutMs);
         const qint64 wallNs = wall.nsecsElapsed();
         const qint64 cpuNs = threadCpuNs() - cpuStart;

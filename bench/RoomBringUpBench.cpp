@@ -26,6 +26,7 @@
 #include "common/RegistryKeys.h"
 #include "common/net/Envelope.h"
 #include "common/net/IPX.h"
+#include "common/net/Protocol.h"
 #include "common/net/RoomKeys.h"
 #include "common/net/SealedLink.h"
 
@@ -289,7 +290,7 @@ Run runRoom(int count, const QString& serverProgram, const QString& roomsimProgr
         try {
             socket.Open();
             const QByteArray poll =
-                link.seal(AnsiText::encode(Envelope::broadcastText(ServerName, QStringLiteral("命令：返回状态"))));
+                link.seal(AnsiText::encode(Envelope::broadcastText(ServerName, Protocol::statusPoll())));
             const double cpuStart = processCpuMs(server.pid());
             QElapsedTimer wall;
             wall.start();

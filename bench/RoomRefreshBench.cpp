@@ -13,6 +13,7 @@
 #include "bench/support/RoomRun.h"
 #include "bench/support/RoomsimProcess.h"
 #include "common/Clock.h"
+#include "common/net/Protocol.h"
 #include "common/net/RoomKeys.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
@@ -189,7 +190,7 @@ int main(int argc, char** argv)
 
         QElapsedTimer wall;
         wall.start();
-        server.BroadcastToAll(QStringLiteral("命令：返回状态"));
+        server.BroadcastToAll(Protocol::statusPoll());
         runUntil(
             [&] {
                 if (answered < count) {

@@ -540,7 +540,13 @@ QStringList ClientCore::writableShellFiles() const
     QStringList writable;
     for (const QString& path : files) {
         const QFileInfo file(path);
-        if (file.exists() && file.isWritable()) {
+        // Under an account of its own the Client may own them; the customer
+        // must not.
+        const bool customerMayWrite = m_options.customerAccount.isEmpty()
+                                          ? file.isWritable()
+                                          : file.owner() == m_options.customerAccount ||
+                                                (file.permissions() & (QFile::WriteGroup | QFile::WriteOther)) != 0;
+        if (file.exists() && customerMayWrite) {
             writable.append(path);
         }
     }

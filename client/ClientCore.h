@@ -80,6 +80,10 @@ public:
         QString setupProgram;  // Setwell ("执行设置程序")
         QString recentDocumentsFile = RecentDocuments::defaultFile(); // the documents menu's source
         QString pluginFolder; // the only folder plug-ins are loaded from (none: no plug-ins)
+        // The customer's account when the Client runs under one of its own
+        // (the customer's programs are started as it); empty: the customer
+        // is the Client's own account.
+        QString customerAccount;
     };
 
     // What the administrator unlock on the lock screen came to.
@@ -174,7 +178,9 @@ public:
     bool gamesShown() const { return m_settings.gamesShown.value_or(true); }
     // How long Client waits for Server's notice after "cton" before asking once more.
     static constexpr int ChangeToInternetRetryMs = 5000;
-    // The files the customer must not be able to change, that this account can.
+    // The files the customer must not be able to change, that the customer's
+    // account can: this account's, or, under an account of its own, those
+    // the customer's account owns or anybody may write.
     QStringList writableShellFiles() const;
     // Loads the plug-ins of the settings' list (once), their entries through
     // the start menu; returns the warnings to show. They learn of every

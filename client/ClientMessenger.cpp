@@ -184,23 +184,24 @@ void ClientMessenger::receiveDatagram(IPX* /*Sender*/, const char* Buffer, int B
             return;
         }
         const QByteArray envelope = std::move(m_received.plaintext);
-        receiveEnvelope(envelope.constData(), static_cast<int>(envelope.size()), m_received.signedByServer);
+        receiveEnvelope(envelope.constData(), static_cast<int>(envelope.size()), m_received.signedByServer,
+                        m_received.underComputerKey);
     } catch (const std::exception& error) {
         qCWarning(lcClientNet) << "datagram handling failed:" << error.what();
     }
 }
 
-void ClientMessenger::receiveEnvelope(const char* data, int length, bool signedByServer)
+void ClientMessenger::receiveEnvelope(const char* data, int length, bool signedByServer, bool forThisPc)
 {
     try {
-        handleEnvelope(data, length, signedByServer);
+        handleEnvelope(data, length, signedByServer, forThisPc);
     } catch (const ESocketError& error) {
         // An answer that cannot be sent is given up.
         qCWarning(lcClientNet).noquote() << QStringLiteral("answer not sent: %1").arg(error.message());
     }
 }
 
-void ClientMessenger::handleEnvelope(const char* data, int length, bool signedByServer)
+void ClientMessenger::handleEnvelope(const char* data, int length, bool signedByServer, bool forThisPc)
 {
     const QStringList lines = Envelope::splitLines(Envelope::decode(data, length, false));
     if (lines.size() < 3) {
@@ -212,9 +213,7 @@ void ClientMessenger::handleEnvelope(const char* data, int length, bool signedBy
     }
     if (lines.at(2).contains(Protocol::startNow())) {
         if (!m_peerList.contains(sender)) {
-            m_peerList.append(sender);
-            Q_EMIT peersChanged();
-            answerNewPeer();
+            addPeer(sender);
         }
         return;
     }
@@ -243,9 +242,35 @@ void ClientMessenger::handleEnvelope(const char* data, int length, bool signedBy
     }
     if (lines.at(1) == Envelope::kindAddressed()) {
         if (lines.at(2) == m_ownName && (signedByServer || admitPeerMessage(sender))) {
-            Q_EMIT commandReceived(sender, lines.mid(3));
+            const QStringList command = lines.mid(3);
+            const std::optional<Protocol::Command> kind = Protocol::parseCommand(Protocol::readBody(command).head);
+            if (kind && Protocol::carriesSecret(*kind) && !forThisPc) {
+                // Every PC of the room could read it: not from our Server.
+                qCWarning(lcClientNet).noquote()
+                    << QStringLiteral("\"%1\" refused: it did not come sealed for this computer alone")
+                           .arg(Protocol::commandText(*kind));
+                return;
+            }
+            Q_EMIT commandReceived(sender, command);
         }
     }
+}
+
+void ClientMessenger::addPeer(const QString& name)
+{
+    if (m_peerList.size() >= MaxPeers) {
+        ++m_peersRefused;
+        const qint64 now = m_monotonic.elapsed();
+        if (m_peersFullLoggedMs < 0 || now - m_peersFullLoggedMs >= 60'000) {
+            m_peersFullLoggedMs = now;
+            qCWarning(lcClientNet).noquote()
+                << QStringLiteral("%1 computers listed already: %2 more not listed").arg(MaxPeers).arg(m_peersRefused);
+        }
+        return;
+    }
+    m_peerList.append(name);
+    Q_EMIT peersChanged();
+    answerNewPeer();
 }
 
 bool ClientMessenger::admitPeerMessage(const QString& sender)

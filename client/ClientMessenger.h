@@ -76,8 +76,10 @@ public:
     void receiveDatagram(IPX* Sender, const char* Buffer, int BufferLength, const TSockAddrIPX& SockAddr,
                          int SockAddrLen);
     // signedByServer: whether the datagram carried Server's signature
-    // (what is not signed can only be a message from another PC).
-    void receiveEnvelope(const char* data, int length, bool signedByServer = true);
+    // (what is not signed can only be a message from another PC);
+    // forThisPc: whether it was sealed with this PC's own computer key, the
+    // only way a command carrying a secret is taken.
+    void receiveEnvelope(const char* data, int length, bool signedByServer = true, bool forThisPc = false);
 
     // Messages from other PCs dropped for the limit.
     const PeerMessageLimit& peerMessageLimit() const { return m_peerLimit; }
@@ -85,6 +87,9 @@ public:
     // A new peer's announcement is answered with this Client's own, at most
     // once per interval.
     static constexpr int PeerAnswerIntervalMs = 2000;
+    // Computers kept in PeerList: more than a room has. Names announced
+    // beyond that are not listed (anybody with the room key can announce).
+    static constexpr int MaxPeers = 10'000;
 
     // The wait before a status reply: random in [0, N) ms with N = 200 ×
     // (time of day as a fraction of the day, rounded): 0 before noon, 200 after.
@@ -99,7 +104,8 @@ Q_SIGNALS:
     void commandReceived(const QString& sender, const QStringList& lines);
 
 private:
-    void handleEnvelope(const char* data, int length, bool signedByServer);
+    void handleEnvelope(const char* data, int length, bool signedByServer, bool forThisPc);
+    void addPeer(const QString& name);
     bool admitPeerMessage(const QString& sender);
     void send(const QString& envelope);
     void askServerTime();
@@ -121,6 +127,8 @@ private:
     QTimer m_timeRetry;
     QTimer m_peerAnswer;
     qint64 m_lastAnnounceMs = -1;
+    qint64 m_peersFullLoggedMs = -1;
+    quint64 m_peersRefused = 0;
     int m_retryPauseMs = 0;
     PeerMessageLimit m_peerLimit;
     QElapsedTimer m_monotonic;

@@ -31,6 +31,7 @@
 #include "common/dialogs/ConsoleDialogs.h"
 #include "common/dialogs/Display.h"
 #include "common/dialogs/QtDialogs.h"
+#include "common/platform/AccountCommand.h"
 #include "common/platform/DeviceChannel.h"
 #include "common/platform/LinuxAutostart.h"
 #include "common/platform/LinuxHostName.h"
@@ -109,7 +110,12 @@ int main(int argc, char** argv)
                                      QStringLiteral("DIR"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The computer name instead of the host name."),
                                   QStringLiteral("NAME"));
-    parser.addOptions({dataDir, name});
+    const QCommandLineOption programsAs(
+        QStringLiteral("programs-as"),
+        QStringLiteral("The account the customer's programs and documents are started as (through sudo), when the "
+                       "Client runs under an account of its own."),
+        QStringLiteral("ACCOUNT"));
+    parser.addOptions({dataDir, name, programsAs});
     parser.addPositionalArgument(InitEnv, QStringLiteral("Alone: park the mouse and end."),
                                  QStringLiteral("[/InitEnv]"));
     CommandLine::process(parser, QCoreApplication::arguments(), 1);
@@ -119,6 +125,14 @@ int main(int argc, char** argv)
             << QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()) << Qt::endl
             << Qt::endl
             << parser.helpText();
+        return CommandLine::BadUsage;
+    }
+    const QString customerAccount = parser.value(programsAs);
+    if (parser.isSet(programsAs) && !AccountCommand::validAccount(customerAccount)) {
+        QTextStream(stderr)
+            << QCoreApplication::applicationName() << ": "
+            << QStringLiteral("'%1' is not an account the customer's programs can run as.").arg(customerAccount)
+            << Qt::endl;
         return CommandLine::BadUsage;
     }
     QApplication::setQuitOnLastWindowClosed(false);
@@ -151,8 +165,10 @@ int main(int argc, char** argv)
     LinuxHostName hostName(runner);
     LinuxSystemTime systemTime(runner);
     LinuxVolume volume(runner);
-    LinuxProcessList processes;
-    LinuxLauncher launcher;
+    // Under an account of its own, the Client starts and ends the customer's
+    // programs as the customer.
+    LinuxProcessList processes(customerAccount, runner);
+    LinuxLauncher launcher(customerAccount);
     LinuxAutostart autostart;
     LinuxSystemFigures figures;
     Registry registry(DataFolder::registryFile(folder.value()));
@@ -169,7 +185,8 @@ int main(int argc, char** argv)
                     ClientCore::Options{folder.value(), QCoreApplication::applicationFilePath(), arguments,
                                         QDir(programDir).filePath(QStringLiteral("upswap")), nameOverride,
                                         QDir(programDir).filePath(QStringLiteral("setwell")),
-                                        RecentDocuments::defaultFile(), ClientPlugins::programFolder()});
+                                        RecentDocuments::defaultFile(), ClientPlugins::programFolder(),
+                                        customerAccount});
     QObject::connect(&core, &ClientCore::ready, &core,
                      [&core] { out() << "ready " << core.messenger().OwnName() << Qt::endl; });
     QObject::connect(&core, &ClientCore::lockChanged, &core,

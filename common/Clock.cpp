@@ -20,14 +20,4 @@ qint64 SystemClock::monotonicMs() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TestClock::TestClock(QDateTime start)
-    : m_now(std::move(start))
-{}
-
-void TestClock::advanceMs(qint64 ms)
-{
-    m_now = m_now.addMSecs(ms);
-    m_monotonic += ms;
-}
-
 } // namespace brenvik

@@ -1,6 +1,7 @@
 // Fuzzing the datagram opener: SealedLink::open of a Server, a Client (PC01)
-// and a Listener, all three enrolled in the same room and synchronised with
-// Server's time, given the same bytes.
+// and a Listener, all three enrolled in the same room (the Client synchronised
+// with Server's time, which the Listener keeps by the same clock as Server),
+// given the same bytes.
 //
 // Random bytes almost never get past the decryption, so most inputs build a
 // valid datagram first and may then damage it. An input is a control byte and
@@ -17,9 +18,8 @@
 //     bytes 7-14  only with control bit 5: the timestamp itself (big-endian)
 //     the rest    the envelope
 //   control bit 1: Server signs it;
-//   control bit 2: the envelope answers the Client's and the Listener's
-//                  latest time request, the rest being Server's time (always
-//                  signed; each of the two gets its own answer);
+//   control bit 2: the envelope answers the Client's latest time request,
+//                  the rest being Server's time (always signed);
 //   control bits 3-4: the damage: 0 none, 1 flip one bit, 2 cut bytes off
 //                  the end, 3 append bytes;
 //   control bit 6: sealed with PC01's computer key instead of the room key.
@@ -38,6 +38,7 @@
 #include "common/net/Seal.h"
 #include "common/net/SealedLink.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/fakes/TestClock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -197,7 +198,7 @@ SealedLink::Result openChecked(SealedLink& link, const QByteArray& datagram, boo
         break;
     }
     case SealedLink::Result::TimeAnswer:
-        check(link.role() != SealedLink::Role::Server, "only Clients and Listeners learn Server's time");
+        check(link.role() == SealedLink::Role::Client, "only Clients learn Server's time");
         check(link.synchronized(), "a link knows Server's time after its answer");
         break;
     case SealedLink::Result::Dropped:
@@ -256,7 +257,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     fixture = &instance;
     check(instance.keys.valid() && instance.keys.canSign(), "the generated keys can seal and sign");
     synchronize(instance.client);
-    synchronize(instance.listener);
+    check(instance.listener.synchronized(), "a Listener keeps Server's time from the start");
     return 0;
 }
 
@@ -291,10 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (timeAnswer) {
         const QByteArray time = rest.left(Envelope::MaxBytes - 64);
         answerTime(f.client, time, stampMs, damageKind, position, argument);
-        answerTime(f.listener, time, stampMs, damageKind, position, argument);
         // Back to the true time for the inputs that follow.
         synchronize(f.client);
-        synchronize(f.listener);
         return 0;
     }
 

@@ -168,7 +168,9 @@ void takeConsoleCommands(ServerCore& core, QObject* context)
             }
             const QString& verb = words.at(0);
             const QString& pc = words.at(1);
-            if (core.computers().find(pc) == nullptr) {
+            // A row restored from the state file or added by hand is no
+            // sign that the PC is there to hear.
+            if (!core.network().PeerList().contains(pc)) {
                 out() << "not sent " << verb << ' ' << pc << ": it has not announced itself" << Qt::endl;
                 continue;
             }

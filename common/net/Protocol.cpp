@@ -209,6 +209,11 @@ std::optional<Command> parseCommand(const QString& text)
     return valueOf(Commands, text);
 }
 
+bool carriesSecret(Command command)
+{
+    return command == Command::StorePasswords;
+}
+
 QString replyText(Reply reply)
 {
     return textOf(Replies, reply);

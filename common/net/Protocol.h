@@ -83,6 +83,9 @@ enum class Command
 };
 QString commandText(Command command);
 std::optional<Command> parseCommand(const QString& text);
+// A command whose lines carry a secret: Server seals it with the target PC's
+// own key, and a Client takes it under no other.
+bool carriesSecret(Command command);
 
 // The first line after the tag of a Client's reply.
 enum class Reply

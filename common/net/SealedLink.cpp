@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/net/Envelope.h"
 #include "common/net/IPX.h"
+#include "common/net/Protocol.h"
 
 #include <QLoggingCategory>
 
@@ -73,30 +74,60 @@ bool isLowerHex(QByteArrayView text)
     return true;
 }
 
-const QByteArray& messageCommandBytes()
+// The words of the envelope and of the protocol that the link looks at, as
+// the envelope carries them (GB18030), taken once from where they are
+// defined. The time handshake's own words are the link's.
+struct Words
 {
-    static const QByteArray bytes = AnsiText::encode(QStringLiteral("命令：新消息!!"));
-    return bytes;
+    QByteArray broadcast = AnsiText::encode(Envelope::kindBroadcast());
+    QByteArray addressed = AnsiText::encode(Envelope::kindAddressed());
+    QByteArray startNow = AnsiText::encode(Protocol::startNow());
+    QByteArray endNow = AnsiText::encode(Protocol::endNow());
+    QByteArray newMessage = AnsiText::encode(Protocol::commandText(Protocol::Command::NewMessage));
+    QByteArray statusPoll = AnsiText::encode(Protocol::statusPoll());
+    QByteArray rollCall = AnsiText::encode(Protocol::rollCall());
+};
+
+const Words& words()
+{
+    static const Words instance;
+    return instance;
+}
+
+constexpr QByteArrayView TimeRequestTag("TIME?");
+constexpr QByteArrayView TimeAnswerTag("TIME!");
+constexpr qsizetype TagLength = 5;
+static_assert(TimeRequestTag.size() == TagLength && TimeAnswerTag.size() == TagLength);
+
+// "StartNow" or "EndNow" alone in a broadcast.
+bool isAnnouncement(const QByteArrayView* lines, int count)
+{
+    return count == 3 && lines[1] == words().broadcast && (lines[2] == words().startNow || lines[2] == words().endNow);
+}
+
+// A PC's message to another: an addressed envelope whose command is the new message.
+bool isPeerMessage(const QByteArrayView* lines, int count)
+{
+    return count >= 5 && lines[1] == words().addressed && lines[4] == words().newMessage;
 }
 
 // The broadcasts a Client answers: Server's status poll and the roll call.
 bool isClientQuestion(const QByteArray& plaintext)
 {
-    static const QByteArray poll = AnsiText::encode(QStringLiteral("命令：返回状态"));
-    static const QByteArray rollCall = AnsiText::encode(QStringLiteral("快快返回你们的状态和位置.。"));
-    return plaintext.contains(poll) || plaintext.contains(rollCall);
+    return plaintext.contains(words().statusPoll) || plaintext.contains(words().rollCall);
 }
 
 // "TIME?" + 32 hex digits in a kind "B" envelope.
 bool isTimeRequest(const QByteArrayView* lines, int count)
 {
-    return count >= 3 && lines[1] == "B" && lines[2].size() == 5 + SealedLink::ChallengeHexDigits &&
-           lines[2].startsWith("TIME?") && isLowerHex(lines[2].sliced(5));
+    return count >= 3 && lines[1] == words().broadcast &&
+           lines[2].size() == TagLength + SealedLink::ChallengeHexDigits && lines[2].startsWith(TimeRequestTag) &&
+           isLowerHex(lines[2].sliced(TagLength));
 }
 
 bool isTimeAnswer(const QByteArrayView* lines, int count)
 {
-    return count >= 4 && lines[1] == "M" && lines[3].startsWith("TIME!");
+    return count >= 4 && lines[1] == words().addressed && lines[3].startsWith(TimeAnswerTag);
 }
 
 } // namespace
@@ -119,7 +150,7 @@ SealedLink::SealedLink(Role role, const RoomKeys& keys, const Clock& clock, size
         }
     }
     m_startMonotonicMs = m_clock.monotonicMs();
-    if (m_role == Role::Server) {
+    if (m_role != Role::Client) {
         m_floorMs = std::numeric_limits<qint64>::min();
     }
 }
@@ -155,7 +186,7 @@ qint64 SealedLink::floorMs(const KeyState& state) const
 {
     qint64 base = m_floorMs;
     qint64 now = 0;
-    if (m_role == Role::Server) {
+    if (m_role != Role::Client) {
         now = wallClockMs();
         base = now - (m_clock.monotonicMs() - m_startMonotonicMs);
     } else {
@@ -172,7 +203,8 @@ qint64 SealedLink::wallClockMs() const
 
 std::optional<qint64> SealedLink::serverTimeMs() const
 {
-    if (m_role == Role::Server) {
+    // A Listener runs on the counter's computer, by Server's clock.
+    if (m_role != Role::Client) {
         return wallClockMs();
     }
     if (m_offsetMs) {
@@ -318,10 +350,7 @@ bool SealedLink::underRoomKey(QByteArrayView plaintext)
 {
     QByteArrayView lines[MaxHeadLines];
     const int count = headLines(plaintext, lines, MaxHeadLines);
-    if (count == 3 && lines[1] == "B" && (lines[2] == "StartNow" || lines[2] == "EndNow")) {
-        return true;
-    }
-    return count >= 5 && lines[1] == "M" && lines[4] == messageCommandBytes();
+    return isAnnouncement(lines, count) || isPeerMessage(lines, count);
 }
 
 const ComputerKey* SealedLink::lookUp(quint32 number)
@@ -350,37 +379,42 @@ SealedLink::KeyState& SealedLink::stateFor(const Seal::Header& header, bool sign
 
 std::optional<SealedLink::Drop> SealedLink::checkSender(const Seal::Header& header, const unsigned char* bytes,
                                                         int length, const QByteArrayView* lines, int count,
-                                                        Received& out)
+                                                        Received& out, const ComputerKey*& sender)
 {
+    sender = nullptr;
     if (header.hasSignature()) {
+        if (!Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
+            return Drop::BadSignature;
+        }
         // Only a Server signs: its own datagrams coming back, or another
         // Server's announcement. What it sealed for one PC is that PC's.
         if (header.keyId == Seal::ComputerKeyId) {
             return Drop::Count;
         }
-        if (!Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
-            return Drop::BadSignature;
-        }
         out.signedByServer = true;
         return std::nullopt;
     }
-    const QString sender = count > 0 ? AnsiText::decode(lines[0].toByteArray()) : QString();
+    const QString name = count > 0 ? AnsiText::decode(lines[0].toByteArray()) : QString();
     if (header.keyId == Seal::ComputerKeyId) {
         const ComputerKey* computer = m_computers.find(header.computerNumber);
-        if (computer == nullptr || computer->name.compare(sender, Qt::CaseInsensitive) != 0) {
+        if (computer == nullptr || computer->name.compare(name, Qt::CaseInsensitive) != 0) {
             return Drop::WrongSender;
         }
+        sender = computer;
+        out.underComputerKey = true;
         return std::nullopt;
     }
     // The room key: only announcements of enrolled computers. Messages
     // between PCs are theirs.
-    if (count == 3 && lines[1] == "B" && (lines[2] == "StartNow" || lines[2] == "EndNow")) {
+    if (isAnnouncement(lines, count)) {
         // A PC enrolled since the table was read is looked for once more.
-        const bool known =
-            m_computers.find(sender) != nullptr || (m_reload && m_reload() && m_computers.find(sender) != nullptr);
-        return known ? std::nullopt : std::optional<Drop>(Drop::NotEnrolled);
+        sender = m_computers.find(name);
+        if (sender == nullptr && m_reload && m_reload()) {
+            sender = m_computers.find(name);
+        }
+        return sender != nullptr ? std::nullopt : std::optional<Drop>(Drop::NotEnrolled);
     }
-    if (count >= 5 && lines[1] == "M" && lines[4] == messageCommandBytes()) {
+    if (isPeerMessage(lines, count)) {
         return Drop::Count;
     }
     return Drop::RoomKeyRequest;
@@ -389,6 +423,7 @@ std::optional<SealedLink::Drop> SealedLink::checkSender(const Seal::Header& head
 SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
 {
     out.signedByServer = false;
+    out.underComputerKey = false;
     out.timestampMs = 0;
     out.drop = Drop::Count;
     out.requester.clear();
@@ -437,34 +472,31 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         return drop(Drop::Count, out); // another Client asking Server the time
     }
 
-    if (m_role == Role::Client && !m_ownName.isEmpty() && count >= 3 && lines[1] == "M" && lines[2] != m_ownName) {
+    if (m_role == Role::Client && !m_ownName.isEmpty() && count >= 3 && lines[1] == words().addressed &&
+        lines[2] != m_ownName) {
         return drop(Drop::Count, out); // for another computer: not worth a signature check
     }
 
-    const bool timeAnswer = m_role != Role::Server && isTimeAnswer(lines, count);
+    const bool timeAnswer = m_role == Role::Client && isTimeAnswer(lines, count);
+    const ComputerKey* sender = nullptr;
     if (m_role == Role::Client) {
         if (header.hasSignature()) {
             if (!Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
                 return drop(Drop::BadSignature, out);
             }
             out.signedByServer = true;
+            out.underComputerKey = header.keyId == Seal::ComputerKeyId;
         } else if (header.keyId == Seal::ComputerKeyId) {
             // Its own key unsigned: what this PC sent, coming back.
             return drop(Drop::Count, out);
         } else if (timeAnswer || !underRoomKey(out.plaintext)) {
             // Other clients' requests are no business of a Client; only an
             // unsigned command or question for it counts as refused.
-            const bool meantForUs = timeAnswer || (count >= 3 && lines[1] == "M") ||
-                                    (count >= 3 && lines[1] == "B" && isClientQuestion(out.plaintext));
+            const bool meantForUs = timeAnswer || (count >= 3 && lines[1] == words().addressed) ||
+                                    (count >= 3 && lines[1] == words().broadcast && isClientQuestion(out.plaintext));
             return drop(meantForUs ? Drop::Unsigned : Drop::Count, out);
         }
-    } else if (timeAnswer) {
-        // A Listener learns the time from Server's answers only.
-        if (!header.hasSignature() || !Seal::verifySignature(m_keys.serverPublicKey(), bytes, length)) {
-            return drop(header.hasSignature() ? Drop::BadSignature : Drop::Unsigned, out);
-        }
-        out.signedByServer = true;
-    } else if (const std::optional<Drop> refused = checkSender(header, bytes, length, lines, count, out)) {
+    } else if (const std::optional<Drop> refused = checkSender(header, bytes, length, lines, count, out, sender)) {
         return drop(*refused, out);
     }
 
@@ -476,15 +508,19 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         if (!state.replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min())) {
             return drop(Drop::Replay, out);
         }
-        if (!allowTimeAnswerTo(lines[0].toByteArray())) {
+        const QByteArray requester = sender != nullptr ? AnsiText::encode(sender->name) : lines[0].toByteArray();
+        if (!allowTimeAnswerTo(requester)) {
             return drop(Drop::TooManyTimeRequests, out);
         }
-        out.requester = lines[0].toByteArray();
-        out.challenge = lines[2].sliced(5).toByteArray();
+        out.requester = requester;
+        out.challenge = lines[2].sliced(TagLength).toByteArray();
         return Result::TimeRequest;
     }
-    if (m_role == Role::Server && isTimeAnswer(lines, count)) {
-        return drop(Drop::Count, out); // another Server's answer to a Client
+    if (m_role != Role::Client && isTimeAnswer(lines, count)) {
+        return drop(Drop::Count, out); // a Server's answer to a Client
+    }
+    if (m_role == Role::Listener && isTimeRequest(lines, count)) {
+        return drop(Drop::Count, out); // Server's to answer
     }
     if (timeAnswer) {
         // Fresh because it carries the challenge just sent; answers to other
@@ -513,6 +549,14 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         // ahead of Server time, and only for this key.
         state.evictedFloorMs = std::max(state.evictedFloorMs, *evicted + 1);
     }
+    if (sender != nullptr) {
+        // "pc01" and "PC01" are one computer: its rows, logs and answers go
+        // under the name it was enrolled with.
+        const QByteArray enrolled = AnsiText::encode(sender->name);
+        if (lines[0] != enrolled) {
+            out.plaintext.replace(0, lines[0].size(), enrolled);
+        }
+    }
     return Result::Deliver;
 }
 
@@ -525,7 +569,7 @@ bool SealedLink::addressedToServer(QByteArrayView envelope) const
 {
     QByteArrayView lines[MaxHeadLines];
     const int count = headLines(envelope, lines, MaxHeadLines);
-    return !m_serverName.isEmpty() && count >= 3 && lines[1] == "M" && lines[2] == m_serverName;
+    return !m_serverName.isEmpty() && count >= 3 && lines[1] == words().addressed && lines[2] == m_serverName;
 }
 
 bool SealedLink::allowTimeAnswerTo(const QByteArray& requester)
@@ -552,18 +596,18 @@ QString SealedLink::newTimeRequestBody()
     unsigned char random[ChallengeHexDigits / 2];
     randombytes_buf(random, sizeof random);
     m_challenge = QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
-    return QStringLiteral("TIME?") + QString::fromLatin1(m_challenge);
+    return QString::fromLatin1(TimeRequestTag) + QString::fromLatin1(m_challenge);
 }
 
 bool SealedLink::acceptTimeAnswer(const QByteArray& line)
 {
     // "TIME!" + challenge + ":" + Server time in ms
-    if (m_challenge.isEmpty() || line.size() < 5 + ChallengeHexDigits + 2 ||
-        line.mid(5, ChallengeHexDigits) != m_challenge || line.at(5 + ChallengeHexDigits) != ':') {
+    if (m_challenge.isEmpty() || line.size() < TagLength + ChallengeHexDigits + 2 ||
+        line.mid(TagLength, ChallengeHexDigits) != m_challenge || line.at(TagLength + ChallengeHexDigits) != ':') {
         return false;
     }
     bool ok = false;
-    const qint64 serverMs = line.mid(5 + ChallengeHexDigits + 1).toLongLong(&ok);
+    const qint64 serverMs = line.mid(TagLength + ChallengeHexDigits + 1).toLongLong(&ok);
     if (!ok || serverMs <= 0 || serverMs > LatestServerTimeMs) {
         return false;
     }
@@ -576,7 +620,7 @@ bool SealedLink::acceptTimeAnswer(const QByteArray& line)
 
 QString SealedLink::timeAnswerBody(const QByteArray& challenge) const
 {
-    return QStringLiteral("TIME!") + QString::fromLatin1(challenge) + u':' + QString::number(wallClockMs()) +
+    return QString::fromLatin1(TimeAnswerTag) + QString::fromLatin1(challenge) + u':' + QString::number(wallClockMs()) +
            QStringLiteral("\r\n");
 }
 

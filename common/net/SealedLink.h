@@ -17,8 +17,10 @@
 //    computer key), except those announcements and messages of other PCs.
 //    Its estimate of Server time is a monotonic clock plus the offset learnt
 //    with "TIME?" / "TIME!"; until then it accepts nothing but that answer.
-//  - A Listener (Urlog) takes what PCs seal with their computer keys, as
-//    Server does, and learns Server time as a Client does.
+//  - A Listener (Urlog, on the counter's computer) takes what PCs seal with
+//    their computer keys, as Server does, and keeps Server time as Server
+//    does: its own clock, the clock of the computer Server runs on. It
+//    neither asks for the time nor answers anybody who does.
 //
 // Checks, in this order, dropping at the first failure: length and magic,
 // key id, the key (a known computer number), decryption, signature or sender
@@ -26,7 +28,9 @@
 // before the floor), replay. Each key has its own replay cache and floor: on
 // Server one per computer and one for the room key, on a Client one for what
 // Server signed and one for the other PCs, so that a flood under one key
-// never moves another's floor. Drops are counted
+// never moves another's floor. Server and a Listener hand on an envelope
+// with its sender spelt as enrolled, whatever case the PC wrote it in, so that
+// one PC is one name everywhere after the link. Drops are counted
 // and logged per reason and never answered: the first drop of a reason is
 // logged at once and then at most one a minute, and while drops go on a
 // summary line per reason, at most once a minute, gives how many were dropped
@@ -85,13 +89,16 @@ public:
         Dropped,
         Deliver,     // an envelope for the program's handlers
         TimeRequest, // Server: a "TIME?" to answer (see timeAnswerBody)
-        TimeAnswer,  // Client, Listener: Server's time is known now
+        TimeAnswer,  // Client: Server's time is known now
     };
 
     struct Received
     {
         QByteArray plaintext; // the envelope's bytes
         bool signedByServer = false;
+        // Client: sealed with its own computer key (for it alone); Server,
+        // Listener: with the sender's computer key.
+        bool underComputerKey = false;
         qint64 timestampMs = 0;
         Drop drop = Drop::Count; // when dropped
         QByteArray requester;    // TimeRequest: the asking computer's name (bytes)
@@ -154,16 +161,16 @@ public:
     Result open(const char* data, int length, Received& out);
 
     // Server time in ms since 1970 as this program estimates it; nothing
-    // while a Client or Listener has not learnt it yet.
+    // while a Client has not learnt it yet.
     std::optional<qint64> serverTimeMs() const;
-    bool synchronized() const { return m_role == Role::Server || m_offsetMs.has_value(); }
+    bool synchronized() const { return m_role != Role::Client || m_offsetMs.has_value(); }
     // Nothing stamped before the floor is accepted. Server's floor is the
     // moment it started, as its clock reads now (a clock set back moves it
     // back too, or Server would hear nobody until the clock caught up);
     // a Client's is the Server time of its last time answer.
     qint64 floorMs() const;
 
-    // Client, Listener: the body of a new "TIME?" request (its challenge is
+    // Client: the body of a new "TIME?" request (its challenge is
     // remembered; only the answer to the latest request counts).
     QString newTimeRequestBody();
     // True after a signed datagram was dropped for its time: the owner asks
@@ -172,7 +179,7 @@ public:
 
     // Server: the one-line body that answers a challenge.
     QString timeAnswerBody(const QByteArray& challenge) const;
-    // Client, Listener: the name Server's last time answer came from (the
+    // Client: the name Server's last time answer came from (the
     // operator's computer, to which messages go sealed as requests); empty
     // until Server's time is known.
     QString serverName() const;
@@ -200,8 +207,9 @@ private:
     Result drop(Drop reason, Received& out);
     // Server, Listener: whether the opened datagram may be delivered, by who
     // sealed it; Drop::Count (not counted) for traffic that is not theirs.
+    // sender: the enrolled computer the envelope speaks for, when there is one.
     std::optional<Drop> checkSender(const Seal::Header& header, const unsigned char* bytes, int length,
-                                    const QByteArrayView* lines, int count, Received& out);
+                                    const QByteArrayView* lines, int count, Received& out, const ComputerKey*& sender);
     const ComputerKey* lookUp(quint32 number);
     KeyState& stateFor(const Seal::Header& header, bool signedByServer);
     qint64 floorMs(const KeyState& state) const;

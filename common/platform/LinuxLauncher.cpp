@@ -1,5 +1,6 @@
 #include "common/platform/LinuxLauncher.h"
 
+#include "common/platform/AccountCommand.h"
 #include "common/platform/PlatformLog.h"
 
 #include <QDesktopServices>
@@ -8,6 +9,20 @@
 #include <QRegularExpression>
 
 namespace brenvik {
+
+LinuxLauncher::LinuxLauncher(QString account)
+    : m_account(std::move(account))
+{}
+
+PlatformResult LinuxLauncher::start(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    const auto [command, commandArguments] = AccountCommand::as(m_account, program, arguments);
+    if (!QProcess::startDetached(command, commandArguments, workingFolder)) {
+        qCWarning(lcPlatform) << "could not start" << program;
+        return PlatformResult::failure(QStringLiteral("could not start %1").arg(program));
+    }
+    return PlatformResult::success();
+}
 
 QUrl LinuxLauncher::documentUrl(const QString& pathOrUrl)
 {
@@ -30,6 +45,11 @@ PlatformResult LinuxLauncher::openDocument(const QString& pathOrUrl)
         return PlatformResult::failure(QStringLiteral("\"%1\" is not a file or an address").arg(pathOrUrl));
     }
     qCInfo(lcPlatform) << "opening" << url;
+    if (!m_account.isEmpty()) {
+        // The desktop's way, as the customer.
+        return start(QStringLiteral("xdg-open"),
+                     {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)}, QString());
+    }
     if (!QDesktopServices::openUrl(url)) {
         return PlatformResult::failure(QStringLiteral("could not open %1").arg(url.toDisplayString()));
     }
@@ -44,22 +64,14 @@ PlatformResult LinuxLauncher::runCommandLine(const QString& commandLine)
     }
     const QString program = arguments.takeFirst();
     qCInfo(lcPlatform).noquote() << "starting" << commandLine;
-    if (!QProcess::startDetached(program, arguments)) {
-        qCWarning(lcPlatform) << "could not start" << program;
-        return PlatformResult::failure(QStringLiteral("could not start %1").arg(program));
-    }
-    return PlatformResult::success();
+    return start(program, arguments, QString());
 }
 
 PlatformResult LinuxLauncher::startProgram(const QString& program, const QStringList& arguments,
                                            const QString& workingFolder)
 {
     qCInfo(lcPlatform).noquote() << "starting" << program << arguments.join(u' ');
-    if (!QProcess::startDetached(program, arguments, workingFolder)) {
-        qCWarning(lcPlatform) << "could not start" << program;
-        return PlatformResult::failure(QStringLiteral("could not start %1").arg(program));
-    }
-    return PlatformResult::success();
+    return start(program, arguments, workingFolder);
 }
 
 } // namespace brenvik

@@ -1,5 +1,7 @@
 #include "common/platform/LinuxProcessList.h"
 
+#include "common/platform/AccountCommand.h"
+#include "common/platform/CommandRunner.h"
 #include "common/platform/PlatformLog.h"
 
 #include <QDir>
@@ -49,6 +51,36 @@ QString errnoText(int error)
 LinuxProcessList::LinuxProcessList()
     : LinuxProcessList(QStringLiteral("/proc"), sendWithKill)
 {}
+
+LinuxProcessList::LinuxProcessList(const QString& account, CommandRunner& runner)
+    : LinuxProcessList(QStringLiteral("/proc"), signalsAs(account, runner))
+{}
+
+LinuxProcessList::SignalSender LinuxProcessList::signalsAs(const QString& account, CommandRunner& runner,
+                                                           SignalSender direct)
+{
+    if (!direct) {
+        direct = sendWithKill;
+    }
+    return [account, &runner, direct](qint64 pid, int signal) {
+        const int error = direct(pid, signal);
+        if (error != EPERM || account.isEmpty()) {
+            return error;
+        }
+        const auto [program, arguments] = AccountCommand::as(
+            account, QStringLiteral("kill"),
+            {QStringLiteral("-s"), signal == SIGKILL ? QStringLiteral("KILL") : QStringLiteral("TERM"),
+             QString::number(pid)});
+        const CommandResult result = runner.run(program, arguments, CommandRunner::defaultTimeoutMs);
+        if (result.succeeded()) {
+            return 0;
+        }
+        qCWarning(lcPlatform).noquote() << "could not signal process" << pid << "as" << account << "-"
+                                        << result.failureText();
+        // Gone meanwhile, or still not ours to end.
+        return direct(pid, 0) == ESRCH ? ESRCH : EPERM;
+    };
+}
 
 LinuxProcessList::LinuxProcessList(QString procRoot, SignalSender sendSignal)
     : m_procRoot(std::move(procRoot))

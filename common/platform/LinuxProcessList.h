@@ -10,6 +10,8 @@
 
 namespace brenvik {
 
+class CommandRunner;
+
 class LinuxProcessList final : public ProcessList
 {
 public:
@@ -27,6 +29,10 @@ public:
 
     // The machine's /proc, signals sent with kill(2).
     LinuxProcessList();
+    // The machine's /proc; a process this program may not signal is sent
+    // the signal as `account` ("sudo -n -u ACCOUNT -- kill"): a Client under
+    // an account of its own ends the customer's programs that way.
+    LinuxProcessList(const QString& account, CommandRunner& runner);
     // Another folder laid out like /proc, and another way of sending signals.
     LinuxProcessList(QString procRoot, SignalSender sendSignal);
 
@@ -37,6 +43,10 @@ public:
     // checks that the pid still belongs to the same process (same start
     // time), so that a pid taken over by a new process is left alone.
     PlatformResult terminate(qint64 pid, int waitMs) override;
+
+    // kill(2) (or `direct`), and when that is not permitted, kill(1) run as
+    // the account.
+    static SignalSender signalsAs(const QString& account, CommandRunner& runner, SignalSender direct = {});
 
     // Reads the contents of a /proc/PID/stat file; nothing if it is malformed.
     static std::optional<Stat> parseStat(const QByteArray& contents);

@@ -7,6 +7,7 @@ set(_platform "${CMAKE_CURRENT_LIST_DIR}")
 target_sources(brenvik_common PRIVATE
     ${_platform}/PlatformLog.cpp ${_platform}/PlatformLog.h
     ${_platform}/PlatformResult.h
+    ${_platform}/AccountCommand.cpp ${_platform}/AccountCommand.h
     ${_platform}/CommandRunner.cpp ${_platform}/CommandRunner.h
     ${_platform}/ProcessCommandRunner.cpp ${_platform}/ProcessCommandRunner.h
     ${_platform}/Power.cpp ${_platform}/Power.h

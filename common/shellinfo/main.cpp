@@ -5,6 +5,7 @@
 //
 //   brenvik-shellinfo [--data-dir DIR] [--program NAME]
 #include "common/Clock.h"
+#include "common/CommandLine.h"
 #include "common/DataFolder.h"
 #include "common/EventLogFile.h"
 #include "common/Registry.h"
@@ -21,16 +22,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brenvik-shellinfo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows what the Brenvik shell services see on this PC."));
-    parser.addHelpOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("Program whose data folder to use."),
                                      QStringLiteral("NAME"), QStringLiteral("client"));
     parser.addOption(dataDir);
     parser.addOption(program);
-    parser.process(app);
+    CommandLine::process(parser, QCoreApplication::arguments());
 
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     const DataFolder::Result folder = DataFolder::locate(parser.value(program), parser.value(dataDir));
     if (!folder.ok()) {
         err << folder.error() << Qt::endl;
-        return 1;
+        return CommandLine::Failure;
     }
     out << "数据文件夹: " << folder.value() << Qt::endl;
 
@@ -61,12 +62,12 @@ int main(int argc, char** argv)
     EventLogFile log(folder.value(), clock);
     if (!log.append(QStringLiteral("检查运行环境"))) {
         err << "无法写入 " << log.path() << ": " << log.error() << Qt::endl;
-        return 1;
+        return CommandLine::Failure;
     }
     const QStringList lines = log.lines();
     out << "历史记录 (" << log.path() << ", 最后 " << std::min<qsizetype>(3, lines.size()) << " 行):" << Qt::endl;
     for (const QString& line : lines.mid(std::max<qsizetype>(0, lines.size() - 3))) {
         out << "  " << line << Qt::endl;
     }
-    return 0;
+    return CommandLine::Success;
 }

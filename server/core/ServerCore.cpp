@@ -160,6 +160,7 @@ void ServerCore::logOn(qsizetype index, bool change, bool passwordUpgraded)
     m_rights = confirmed.rights;
     if (change) {
         writeEvent(QStringLiteral("用户登陆"));
+        m_operatorChanged = true;
     }
     Q_EMIT operatorChanged(m_operatorName, m_rights, change);
 }

@@ -144,6 +144,8 @@ public:
     const QString& OperatorName() const { return m_operatorName; }
     // The rights of the operator logged on; every right without operators.
     const QString& rights() const { return m_rights; }
+    // Whether an operator took over from another since Server started.
+    bool operatorChangedSinceStart() const { return m_operatorChanged; }
     QStringList& payOffComputers() { return m_payOff; }
     ComputerList& computers() { return *m_computers; }
     ServerMain& network() { return *m_network; }
@@ -181,7 +183,9 @@ public:
     // heard no more. The network takes the change at once.
     Result<> exportEnrolment(const QString& computer, const QString& file);
     Result<> revokeEnrolment(const QString& computer);
-    // Writes CompStat.VSL; a failure is announced (problem) and false.
+    // Writes CompStat.VSL; a failure is announced (problem) and false. While
+    // a state file that could not be read at start still lies there, nothing
+    // is written over it (the first refusal is announced, the rest logged).
     bool SaveComputerStates() override;
     // Sends a command (the lines after "VarNet") to one computer.
     void SendToComputer(const QString& computer, const QStringList& lines) override;
@@ -266,6 +270,7 @@ private:
     OperatorList m_operators;
     QString m_operatorName;
     QString m_rights;
+    bool m_operatorChanged = false;
     QStringList m_payOff;
     std::unique_ptr<ComputerList> m_computers;
     std::unique_ptr<ServerMain> m_network;
@@ -281,6 +286,9 @@ private:
     QTimer m_statusRequest;
     OptionalCommands m_optional;
     bool m_networkOpened = false;
+    // Why CompStat.VSL must not be written; empty when it may.
+    QString m_stateFileHeld;
+    bool m_stateFileHeldTold = false;
 };
 
 } // namespace brenvik

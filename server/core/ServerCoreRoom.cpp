@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringBuilder>
@@ -109,6 +110,14 @@ void ServerCore::deleteComputers(const QStringList& names)
 
 bool ServerCore::SaveComputerStates()
 {
+    if (!m_stateFileHeld.isEmpty()) {
+        qCWarning(lcCore).noquote() << "computer states not saved:" << m_stateFileHeld;
+        if (!m_stateFileHeldTold) {
+            m_stateFileHeldTold = true;
+            Q_EMIT problem(QStringLiteral("错误"), m_stateFileHeld, true);
+        }
+        return false;
+    }
     QString error;
     if (ComputerStateFile::save(*m_computers, m_options.dataFolder, &error)) {
         return true;
@@ -130,6 +139,16 @@ void ServerCore::restoreComputerStates()
     if (!restored) {
         qCWarning(lcCore).noquote() << restored.error();
         Q_EMIT problem(QStringLiteral("错误"), restored.error(), true);
+        const QDir folder(m_options.dataFolder);
+        QString path = folder.filePath(ComputerStateFile::legacyFileName());
+        if (!QFileInfo::exists(path)) {
+            path = folder.filePath(ComputerStateFile::fileName());
+        }
+        if (QFileInfo::exists(path)) {
+            m_stateFileHeld =
+                QStringLiteral("计算机状态文件“%1”无法读取，也无法移走：请修复或移走它，然后重新启动服务器。")
+                    .arg(QDir::toNativeSeparators(path));
+        }
     } else if (const QString report = restored->report(); !report.isEmpty()) {
         qCWarning(lcCore).noquote() << report;
         Q_EMIT problem(QStringLiteral("计算机状态文件已损坏"), report, false);

@@ -8,6 +8,8 @@
 #include "common/db/EventLog.h"
 #include "server/members/MemberCard.h"
 
+#include <cmath>
+
 namespace brenvik {
 
 namespace {
@@ -138,10 +140,32 @@ std::optional<MemberRow> MemberAccounts::find(const QString& cardId)
     return rows.isEmpty() ? std::nullopt : std::optional<MemberRow>(rows.first());
 }
 
+std::optional<double> MemberAccounts::discountFrom(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return 100.0;
+    }
+    bool isNumber = false;
+    const double value = trimmed.toDouble(&isNumber);
+    if (!isNumber || !validDiscount(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool MemberAccounts::validDiscount(double zhekou)
+{
+    return std::isfinite(zhekou) && zhekou >= 0 && zhekou <= 100;
+}
+
 Result<> MemberAccounts::add(const MemberFields& member, const QString& remainText, const QString& jishiText)
 {
     if (!withinBounds(member.remain) || member.jishi > MaxMinutes || member.jishi < -MaxMinutes) {
         return Result<>::failure(tooLargeText());
+    }
+    if (!validDiscount(member.zhekou)) {
+        return Result<>::failure(discountText());
     }
     // Hashed before the unit: it takes a moment and holds no lock.
     const QString hashed = PasswordHash::hash(member.password);
@@ -178,8 +202,11 @@ Result<> MemberAccounts::add(const MemberFields& member, const QString& remainTe
     return duplicate ? Result<>::failure(duplicateText()) : Result<>::success();
 }
 
-bool MemberAccounts::update(const MemberFields& member)
+Result<> MemberAccounts::update(const MemberFields& member)
 {
+    if (!validDiscount(member.zhekou)) {
+        return Result<>::failure(discountText());
+    }
     const bool newPassword = !member.password.isEmpty();
     const QString hashed = newPassword ? PasswordHash::hash(member.password) : QString();
     Query& q = database().query();
@@ -199,7 +226,7 @@ bool MemberAccounts::update(const MemberFields& member)
     q.bindText(QStringLiteral(":i"), member.cardId);
     const int changed = q.execute();
     q.clear();
-    return changed > 0;
+    return changed > 0 ? Result<>::success() : Result<>::failure(goneText());
 }
 
 bool MemberAccounts::remove(const QString& cardId)

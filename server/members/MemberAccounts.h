@@ -76,6 +76,12 @@ public:
     // Texts of the operator's mistakes and of the outcomes.
     static QString duplicateText() { return QStringLiteral("您输入的会员卡号已经存在,请另选卡号."); }
     static QString tooLargeText() { return QStringLiteral("输入的数值超出了允许的范围，操作不成功"); }
+    static QString discountText() { return QStringLiteral("折扣必须在0到100之间。"); }
+    static QString goneText() { return QStringLiteral("该会员卡已经不存在。"); }
+    // The discount as typed: a percentage from 0 to 100 (empty: 100, no
+    // discount); nothing for any other text, which a checkout could not use.
+    static std::optional<double> discountFrom(const QString& text);
+    static bool validDiscount(double zhekou);
     // The largest amount and the most minutes one operation may move, and
     // what a card may hold.
     static constexpr qint64 MaxYuan = 1'000'000;
@@ -101,13 +107,15 @@ public:
     // One card, or nothing.
     std::optional<MemberRow> find(const QString& cardId);
 
-    // Opens a card: refused when its number exists; the event "增加会员"
-    // with card/money/minutes as typed goes in the same transaction.
+    // Opens a card: refused when its number exists or its discount is not
+    // one (validDiscount); the event "增加会员" with card/money/minutes as
+    // typed goes in the same transaction.
     Result<> add(const MemberFields& member, const QString& remainText, const QString& jishiText);
     // Changes name, state, remark, password (when one is typed), validity
     // and discount; no event. The balance and the minutes change only by
-    // top-ups and checkouts. False when the card is gone.
-    bool update(const MemberFields& member);
+    // top-ups and checkouts. Refused when the card is gone (goneText) or the
+    // discount is not one (discountText).
+    Result<> update(const MemberFields& member);
     // Deletes a card and writes "删除会员"; its usage records stay. False
     // when there was no such card.
     bool remove(const QString& cardId);

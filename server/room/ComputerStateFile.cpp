@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace brenvik {
@@ -124,6 +125,18 @@ Result<QStringList> readFile(const QString& path)
     return readLines(file);
 }
 
+// "<path>.damaged-<stamp>", with "-2", "-3" … after it when a copy of that
+// second lies there already: no copy is ever overwritten.
+QString damagedName(const QString& path, const QDateTime& now)
+{
+    const QString base = path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n) {
+        name = base + u'-' + QString::number(n);
+    }
+    return name;
+}
+
 } // namespace
 
 bool ComputerStateFile::save(const ComputerList& computers, const QString& dataFolder, QString* error)
@@ -166,7 +179,15 @@ Result<ComputerStateFile::Restored> ComputerStateFile::load(ComputerList& comput
     }
     const Result<QStringList> lines = readFile(path);
     if (!lines) {
-        return Result<Restored>::failure(lines.error());
+        // What cannot be read now may be read later, by hand: it is moved
+        // aside so that no save writes over it.
+        const QString aside = damagedName(path, now);
+        if (QFile::rename(path, aside)) {
+            return Result<Restored>::failure(QStringLiteral("%1\n该文件已改名为“%2”，请核对正在计费的计算机。")
+                                                 .arg(lines.error(), QDir::toNativeSeparators(aside)));
+        }
+        return Result<Restored>::failure(
+            QStringLiteral("%1\n该文件也无法改名，计算机状态在它被修复或移走之前不会保存。").arg(lines.error()));
     }
     computers.clear();
     restored.unreadableLines = fillRows(computers, *lines, legacy ? LegacyRecordLines : RecordLines);
@@ -174,8 +195,7 @@ Result<ComputerStateFile::Restored> ComputerStateFile::load(ComputerList& comput
     if (restored.unreadableLines > 0) {
         // The file as it was stays beside it: the next save rewrites
         // CompStat.VSL from what could be read.
-        restored.damagedCopy = path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QFile::remove(restored.damagedCopy);
+        restored.damagedCopy = damagedName(path, now);
         if (!QFile::copy(path, restored.damagedCopy)) {
             return Result<Restored>::failure(
                 QStringLiteral("计算机状态文件“%1”已损坏，且无法保存它的副本。").arg(QDir::toNativeSeparators(path)));

@@ -43,8 +43,10 @@ public:
     // (a name, the two empty lines, a stamp that is a day count, a known
     // session type) are passed over one by one, so that the records after them are
     // still found, and the damaged file is copied to
-    // "<file>.damaged-<yyyyMMdd-HHmmss>" before anything rewrites it. An
-    // error when a file cannot be read.
+    // "<file>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3" … when that name
+    // is taken) before anything rewrites it. An error when a file cannot be
+    // read: it is then renamed to such a name, so that no save replaces it,
+    // and the error says where it went (or that it could not be moved).
     static Result<Restored> load(ComputerList& computers, const QString& dataFolder, const QDateTime& now);
 
     // Deletes the legacy file if it is there.

@@ -3,6 +3,7 @@
 #include "ui_ComputerInfoPanel.h"
 
 #include <QEvent>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace brenvik {
@@ -47,14 +48,39 @@ ComputerInfoPanel::ComputerInfoPanel(QWidget* parent)
 
     // The window looks its commands up by control name, so a link reports
     // its label whatever its href says.
-    for (QLabel* link : {ui->lblLink1, ui->lblLink2, ui->lblLink3, ui->lblLink4}) {
+    m_links = {ui->lblLink1, ui->lblLink2, ui->lblLink3, ui->lblLink4};
+    for (QLabel* link : std::as_const(m_links)) {
         connect(link, &QLabel::linkActivated, this, [this, link] { Q_EMIT linkActivated(link->objectName()); });
+        // The form's text is the link; its plain text stands in while it cannot be used.
+        link->setProperty("linkText", link->text());
     }
 
     showNoSelection(0);
 }
 
 ComputerInfoPanel::~ComputerInfoPanel() = default;
+
+QLabel* ComputerInfoPanel::link(const QString& name) const
+{
+    for (QLabel* link : m_links) {
+        if (link->objectName() == name) {
+            return link;
+        }
+    }
+    return nullptr;
+}
+
+void ComputerInfoPanel::setLinkEnabled(const QString& name, bool enabled)
+{
+    QLabel* label = link(name);
+    if (label == nullptr || label->isEnabled() == enabled) {
+        return;
+    }
+    const QString linkText = label->property("linkText").toString();
+    label->setText(enabled ? linkText : QTextDocumentFragment::fromHtml(linkText).toPlainText());
+    label->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    label->setEnabled(enabled);
+}
 
 void ComputerInfoPanel::showOnly(const QList<QLabel*>& shown)
 {

@@ -43,6 +43,11 @@ public:
     // One row; detail is the session and member-card text (empty when idle).
     void showOne(const ComputerEntry& entry, const QString& detail);
 
+    // A link by its label's object name ("lblLink1" … "lblLink4"), or null.
+    QLabel* link(const QString& name) const;
+    // A link that cannot be used is shown as grey text, not as a link.
+    void setLinkEnabled(const QString& name, bool enabled);
+
     // The note pad.
     QString memoText() const;
     void setMemoText(const QString& text);
@@ -73,6 +78,7 @@ private:
     void setPicture(ComputerManagerIcons::Glyph glyph);
 
     std::unique_ptr<Ui::ComputerInfoPanel> ui;
+    QList<QLabel*> m_links;
     QTimer* m_slideTimer = nullptr;
     bool m_memoShown = false;
     int m_slideStep = 10;

@@ -147,7 +147,24 @@ bool ComputerManagerCommands::allows(const ComputerCommand& command, const std::
 
 bool ComputerManagerCommands::granted(const ComputerCommand& command, const QString& rights)
 {
-    return command.right < 0 || (command.right < rights.size() && rights.at(command.right) == u'1');
+    return grantedRight(command.right, rights);
+}
+
+bool ComputerManagerCommands::grantedRight(int right, const QString& rights)
+{
+    return right < 0 || (right < rights.size() && rights.at(right) == u'1');
+}
+
+const std::vector<MenuRight>& ComputerManagerCommands::menuRights()
+{
+    static const std::vector<MenuRight> menus{{QStringLiteral("mnuExec"), 0}, {QStringLiteral("mnuComputer"), 5}};
+    return menus;
+}
+
+bool ComputerManagerCommands::findMemberShown(bool operatorChanged, const QString& rights)
+{
+    constexpr int MembersRight = 3;
+    return !operatorChanged || grantedRight(MembersRight, rights);
 }
 
 } // namespace brenvik

@@ -36,10 +36,25 @@ struct ComputerCommand
     bool built() const { return handler != nullptr; }
 };
 
+// A menu that one right governs as a whole (its items have rights of their own).
+struct MenuRight
+{
+    QString menu; // object name of the menu's item
+    int right = -1;
+};
+
 class ComputerManagerCommands
 {
 public:
     static const std::vector<ComputerCommand>& all();
+    // The menus governed by one right: 执行 and 操纵网络计算机.
+    static const std::vector<MenuRight>& menuRights();
+    // Whether the rights string grants a right ("1" at its place; -1: no
+    // right needed).
+    static bool grantedRight(int right, const QString& rights);
+    // "查找会员" (mnuFindMem) is shown until an operator changes, and then
+    // only to one with the members right.
+    static bool findMemberShown(bool operatorChanged, const QString& rights);
     // The command a control gives, or null.
     static const ComputerCommand* find(const QString& control);
     // Whether the selection allows the command: the selected rows, in list

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <cmath>
+
 namespace brenvik {
 
 namespace {
@@ -109,7 +111,8 @@ MemberFields TfrmAddMember::fields() const
     member.jishi = ui->edtJishi->text().toLongLong();
     member.status = ui->cbState->currentText();
     member.memo = ui->mMemo->toPlainText();
-    member.zhekou = ui->edtZhekou->text().isEmpty() ? 100 : ui->edtZhekou->text().toDouble();
+    // A discount that is no percentage from 0 to 100 stays NaN: refused.
+    member.zhekou = MemberAccounts::discountFrom(ui->edtZhekou->text()).value_or(std::nan(""));
     member.vail = QDateTime(ui->dtp->date(), QTime(0, 0));
     return member;
 }
@@ -144,9 +147,9 @@ bool TfrmAddMember::checkFields()
         return false;
     }
     const MemberFields member = fields();
-    if (member.zhekou < 0 || member.zhekou > 100) {
+    if (!MemberAccounts::validDiscount(member.zhekou)) {
         // A card outside 0 to 100 % could never be checked out.
-        warn(QStringLiteral("折扣必须在0到100之间。"), ui->edtZhekou);
+        warn(MemberAccounts::discountText(), ui->edtZhekou);
         return false;
     }
     if (member.remain > Money::fromYuan(MemberAccounts::MaxYuan) || member.jishi > MemberAccounts::MaxMinutes) {
@@ -163,9 +166,15 @@ void TfrmAddMember::okClick()
     }
     const MemberFields member = fields();
     if (m_editing) {
-        if (guardDataSource(m_dataSourceErrors, [&] { m_accounts.update(member); })) {
-            accept();
+        std::optional<Result<>> updated;
+        if (!guardDataSource(m_dataSourceErrors, [&] { updated = m_accounts.update(member); })) {
+            return;
         }
+        if (!*updated) {
+            warn(updated->error(), nullptr);
+            return;
+        }
+        accept();
         return;
     }
     std::optional<Result<>> added;

@@ -42,16 +42,6 @@ constexpr int StatusPanelCount = 5;
 // are shown: a room's replies come within a few dozen milliseconds.
 constexpr int ShowDelayMs = 30;
 
-// The menus each governed by one right as a whole.
-struct MenuRight
-{
-    const char16_t* menu;
-    int right;
-};
-constexpr MenuRight MenuRights[] = {{u"mnuExec", 0}, {u"mnuComputer", 5}};
-// The right that also shows mnuFindMem after a change of operator.
-constexpr int MembersRight = 3;
-
 // Details view cells, with grid lines when the view's "gridLines" is set.
 class GridLineDelegate final : public QStyledItemDelegate
 {
@@ -218,7 +208,6 @@ void TfrmComputerManager::operatorChanged(const QString& name, bool change)
     // Caption "Brenvik网管软件通用服务端 - 操作员：" + name ("Quorlix专业版" for no name).
     setWindowTitle(name.isEmpty() ? QStringLiteral("Quorlix专业版")
                                   : QStringLiteral("Brenvik网管软件通用服务端 - 操作员：") + name);
-    m_shifted = m_shifted || change;
     updateCommandStates();
 }
 
@@ -379,6 +368,8 @@ void TfrmComputerManager::updateCommandStates()
                 action->setEnabled(enabled);
             } else if (QAbstractButton* btn = button(control)) {
                 btn->setEnabled(enabled);
+            } else {
+                ui->pnlLeft->setLinkEnabled(control, enabled);
             }
         }
     }
@@ -388,12 +379,12 @@ void TfrmComputerManager::updateCommandStates()
         submenu->menuAction()->setEnabled(
             std::any_of(items.cbegin(), items.cend(), [](const QAction* item) { return item->isEnabled(); }));
     }
-    for (const MenuRight& governed : MenuRights) {
-        if (QAction* menu = menuItem(QString::fromUtf16(governed.menu))) {
-            menu->setEnabled(governed.right < rights.size() && rights.at(governed.right) == u'1');
+    for (const MenuRight& governed : ComputerManagerCommands::menuRights()) {
+        if (QAction* menu = menuItem(governed.menu)) {
+            menu->setEnabled(ComputerManagerCommands::grantedRight(governed.right, rights));
         }
     }
-    ui->mnuFindMem->setVisible(!m_shifted || (MembersRight < rights.size() && rights.at(MembersRight) == u'1'));
+    ui->mnuFindMem->setVisible(ComputerManagerCommands::findMemberShown(m_core.operatorChangedSinceStart(), rights));
 }
 
 void TfrmComputerManager::setCloseGuard(std::function<bool()> guard)

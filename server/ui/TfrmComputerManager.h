@@ -240,9 +240,6 @@ private:
     QActionGroup* m_fontGroup = nullptr;
     ComputerViewOptions m_view;
     int m_sortColumn = -1;
-    // Whether an operator has changed since the start (mnuFindMem then
-    // follows right 4).
-    bool m_shifted = false;
     // The list's layout the views show, and the wait before changes of the
     // rows' fields and states are shown.
     quint64 m_shownLayout = 0;

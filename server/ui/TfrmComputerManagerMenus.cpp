@@ -6,6 +6,7 @@
 #include "ui_TfrmComputerManager.h"
 
 #include <QActionGroup>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QTimer>
@@ -154,6 +155,8 @@ void TfrmComputerManager::connectCommands()
             } else if (QAbstractButton* btn = button(control)) {
                 connect(btn, &QAbstractButton::clicked, this, [this, control] { runCommand(control); });
                 btn->setToolTip(notAvailable(btn->toolTip()));
+            } else if (QLabel* link = ui->pnlLeft->link(control)) {
+                link->setToolTip(notAvailable(link->toolTip()));
             }
         }
     }

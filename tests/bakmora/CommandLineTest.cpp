@@ -6,6 +6,7 @@
 #include "common/Registry.h"
 #include "common/db/DataSourceSettings.h"
 #include "tests/bakmora/CafeData.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "common/DataFolder.h"
 #include "common/Registry.h"
 #include "tests/bakmora/CafeData.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "common/Registry.h"
 #include "tests/bakmora/CafeData.h"
 #include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 

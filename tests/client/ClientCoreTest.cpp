@@ -12,6 +12,8 @@
 #include "tests/support/RoomPeer.h"
 #include "tests/support/Wait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,32 @@ TEST_F(ClientCoreTest, TheAdministratorUnlockNeedsAnUnlockPasswordAndOnlyThatOne
         EXPECT_EQ(requests, unlocked ? QStringList{QStringLiteral("上机记录客户端手工解除锁定")} : QStringList{});
         core.shutdown();
     }
+}
+
+TEST_F(ClientCoreTest, TheFilesNamedAsChangeableAreTheOnesTheCustomersAccountCouldChange)
+{
+    const QString programs = QDir(rig.path).filePath(QStringLiteral("Programs.lst"));
+    {
+        QFile file(programs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto mode = [&](QFile::Permissions permissions) {
+        ASSERT_TRUE(QFile::setPermissions(programs, permissions));
+    };
+    mode(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The customer is the Client's own account: what it may write, they may.
+    ClientCore& own = start();
+    EXPECT_EQ(own.writableShellFiles(), QStringList{programs});
+    own.shutdown();
+
+    // Under an account of its own the Client owns them, and only what the
+    // customer's account owns or anybody may write is named.
+    rig.customerAccount = QStringLiteral("customer");
+    ClientCore& separate = start();
+    EXPECT_TRUE(separate.writableShellFiles().isEmpty());
+    mode(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    EXPECT_EQ(separate.writableShellFiles(), QStringList{programs});
+    separate.shutdown();
 }
 
 TEST_F(ClientCoreTest, PasswordsFromServerOpenTheAdministratorUnlockAtOnce)

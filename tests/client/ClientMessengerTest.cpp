@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
@@ -193,6 +194,44 @@ TEST_F(ClientMessengerTest, OnlyServerMayCommandButClientsMayTalk)
 
     peer->request(QStringLiteral("PC02"), QStringLiteral("EndNow"));
     ASSERT_TRUE(test::waitUntil([&] { return !client->PeerList().contains(QStringLiteral("PC02")); }));
+}
+
+TEST_F(ClientMessengerTest, PasswordsAreTakenOnlySealedForThisComputer)
+{
+    startBoth();
+    QSignalSpy commands(client.get(), &ClientMessenger::commandReceived);
+    // Signed by Server but under the room key, which every PC holds.
+    server->sendCommand(Pc, {QStringLiteral("cpass"), QStringLiteral("$argon2id$room")});
+    server->sendSecretCommand(Pc, {QStringLiteral("cpass"), QStringLiteral("$argon2id$own")});
+    server->sendCommand(Pc, {QStringLiteral("命令：立刻下机")});
+    ASSERT_TRUE(test::waitUntil([&] { return commands.size() == 2; }));
+    test::pump(50);
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands.at(0).at(1).toStringList(),
+              (QStringList{QStringLiteral("VarNet"), QStringLiteral("cpass"), QStringLiteral("$argon2id$own")}));
+    EXPECT_EQ(commands.at(1).at(1).toStringList(),
+              (QStringList{QStringLiteral("VarNet"), QStringLiteral("命令：立刻下机")}));
+}
+
+TEST_F(ClientMessengerTest, ThePeerListStopsAtItsLimit)
+{
+    startBoth();
+    ASSERT_EQ(client->PeerList(), QStringList{Counter});
+    QSignalSpy peers(client.get(), &ClientMessenger::peersChanged);
+    const auto announce = [&](const QString& name, const QString& text) {
+        const QByteArray bytes = AnsiText::encode(Envelope::broadcastText(name, text));
+        client->receiveEnvelope(bytes.constData(), static_cast<int>(bytes.size()), false);
+    };
+    for (int i = 0; i < ClientMessenger::MaxPeers + 50; ++i) {
+        announce(QStringLiteral("FAKE%1").arg(i), QStringLiteral("StartNow"));
+    }
+    EXPECT_EQ(client->PeerList().size(), ClientMessenger::MaxPeers);
+    EXPECT_EQ(peers.size(), ClientMessenger::MaxPeers - 1);
+    // One leaving makes room for the next.
+    announce(QStringLiteral("FAKE0"), QStringLiteral("EndNow"));
+    announce(QStringLiteral("PC02"), QStringLiteral("StartNow"));
+    EXPECT_TRUE(client->PeerList().contains(QStringLiteral("PC02")));
+    EXPECT_EQ(client->PeerList().size(), ClientMessenger::MaxPeers);
 }
 
 TEST_F(ClientMessengerTest, RepliesCarryTheTagAndEndEveryLine)

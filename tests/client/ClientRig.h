@@ -57,7 +57,8 @@ struct ClientRig : ClientServices
                                 name,
                                 QStringLiteral("/opt/brenvik/setwell"),
                                 QDir(path).filePath(QStringLiteral("recently-used.xbel")),
-                                pluginFolder});
+                                pluginFolder,
+                                customerAccount});
     }
     // The rig's own core, made anew (the windows on the old one must be gone).
     ClientCore& makeCore(const QString& name = QString())
@@ -67,7 +68,8 @@ struct ClientRig : ClientServices
         return *core;
     }
 
-    QString pluginFolder; // none: no plug-ins
+    QString pluginFolder;    // none: no plug-ins
+    QString customerAccount; // none: the customer is the Client's own account
     test::ReservedPort port;
     QTemporaryDir temporary;
     QString path;

@@ -15,6 +15,7 @@
 #include "tests/fakes/FakeSystemFigures.h"
 #include "tests/fakes/FakeSystemTime.h"
 #include "tests/fakes/FakeVolume.h"
+#include "tests/fakes/TestClock.h"
 
 #include <QDateTime>
 

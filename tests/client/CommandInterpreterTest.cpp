@@ -22,6 +22,7 @@
 #include "tests/fakes/FakeSystemFigures.h"
 #include "tests/fakes/FakeSystemTime.h"
 #include "tests/fakes/FakeVolume.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/EnrolledRoom.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"

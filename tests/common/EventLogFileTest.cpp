@@ -2,6 +2,7 @@
 
 #include "common/AnsiText.h"
 #include "common/Clock.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "common/Scramble.h"
 
 #include "common/Clock.h"
+#include "tests/fakes/TestClock.h"
 
 #include <QRegularExpression>
 

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePower.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QHostAddress>

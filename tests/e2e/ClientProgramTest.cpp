@@ -31,7 +31,7 @@ TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
 {
     const test::Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--data-dir", "--name", "/InitEnv", "--version"}) {
+    for (const char* option : {"--data-dir", "--name", "--programs-as", "/InitEnv", "--version"}) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << help.out.toStdString();
     }
     const test::Outcome version = run({QStringLiteral("--version")});
@@ -41,7 +41,9 @@ TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
     const QList<QStringList> bad{{QStringLiteral("--bogus")},
                                  {QStringLiteral("stray")},
                                  {QStringLiteral("--data-dir")},
-                                 {QStringLiteral("--name")}};
+                                 {QStringLiteral("--name")},
+                                 {QStringLiteral("--programs-as"), QStringLiteral("root")},
+                                 {QStringLiteral("--programs-as=a b")}};
     for (const QStringList& arguments : bad) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const test::Outcome refused = run(arguments);
@@ -49,6 +51,29 @@ TEST(ClientProgram, AnswersHelpAndVersionAndRefusesBadUsage)
         EXPECT_TRUE(refused.out.isEmpty());
         EXPECT_FALSE(refused.err.isEmpty());
     }
+}
+
+TEST(ShellInfoProgram, AnswersHelpAndVersionAndRefusesBadUsageLikeEveryProgram)
+{
+    const auto shellInfo = [](const QStringList& arguments) {
+        return test::runToEnd(QStringLiteral(BRENVIK_SHELLINFO_PROGRAM), arguments,
+                              QProcessEnvironment::systemEnvironment());
+    };
+    const test::Outcome help = shellInfo({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--data-dir"))) << help.out.toStdString();
+    const test::Outcome version = shellInfo({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("brenvik-shellinfo "))) << version.out.toStdString();
+    for (const QStringList& arguments : QList<QStringList>{{QStringLiteral("--bogus")}, {QStringLiteral("stray")}}) {
+        const test::Outcome refused = shellInfo(arguments);
+        EXPECT_EQ(refused.exitCode, 2) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
+    }
+    test::TempDir dir;
+    const test::Outcome checked = shellInfo({QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("pc"))});
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains(QStringLiteral("检查运行环境"))) << checked.out.toStdString();
 }
 
 TEST(ClientProgram, AClientNeverSetUpSaysSoOnStandardErrorAndEndsWithFailure)

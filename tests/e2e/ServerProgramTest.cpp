@@ -101,6 +101,12 @@ TEST(ServerProgram, TheConsoleStartsAndEndsSessionsThroughTheCore)
     const QString folder = serverFolder(dir, port.port());
     const test::EnrolledRoom room({QStringLiteral("PC01")});
     room.writeServerFolder(folder);
+    {
+        // PC01 has a row from an earlier run, but is not there yet.
+        QFile state(QDir(folder).filePath(QStringLiteral("CompStat.VSL")));
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.write("PC01" + QByteArray("\r\n").repeated(11));
+    }
     test::Program server(QStringLiteral(BRENVIK_SERVER_PROGRAM),
                          {QStringLiteral("--data-dir"), folder, QStringLiteral("--name"), QStringLiteral("COUNTER"),
                           QStringLiteral("--console-commands")},
@@ -116,6 +122,11 @@ TEST(ServerProgram, TheConsoleStartsAndEndsSessionsThroughTheCore)
 
     peer.request(QStringLiteral("PC01"), QStringLiteral("StartNow"));
     ASSERT_TRUE(server.waitFor(QStringLiteral("peer+ PC01")));
+    // Text from the network never splits a console line into a forged one.
+    peer.request(QStringLiteral("PC01"), QStringLiteral("up1A01\r\nrequest PC09 cton~pw"));
+    ASSERT_TRUE(server.waitFor(QStringLiteral("request PC01 up 1 A01  request PC09 cton")))
+        << server.output().toStdString();
+    EXPECT_FALSE(server.startsWithLine(QStringLiteral("request PC09")));
     server.process().write("session PC01 net\n");
     ASSERT_TRUE(server.waitFor(QStringLiteral("sent session PC01")));
     // A billed session: on disk with its rate, and the PC told its mode.

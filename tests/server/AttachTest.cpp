@@ -4,6 +4,7 @@
 #include "common/db/EDataSourceError.h"
 #include "server/charges/AttachBill.h"
 #include "server/charges/AttachItems.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

@@ -17,6 +17,7 @@
 #include "server/room/ComputerList.h"
 #include "server/room/Supervision.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/RecordingRoom.h"
 #include "tests/support/TempDir.h"
 

@@ -9,6 +9,7 @@
 #include "server/records/ClientHistoryRecorder.h"
 #include "server/shell/ServerMain.h"
 #include "server/ui/TfrmClientHis.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/ServerRecords.h"
 #include "tests/support/FormControls.h"
 

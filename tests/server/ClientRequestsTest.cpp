@@ -8,6 +8,7 @@
 #include "server/members/MemberCard.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/CardTable.h"
 #include "tests/server/RecordingRoom.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,9 @@
 #include "server/room/ComputerList.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,9 @@ TEST(ComputerStateFile, ADamagedFileIsReadRecordByRecordAndKeptAsItWas)
     ASSERT_EQ(computers.count(), 1);
     EXPECT_EQ(computers.at(0).name, QStringLiteral("PC04"));
     EXPECT_EQ(mixed->unreadableLines, 26);
+    // Damaged again within the same second: the first copy is kept.
+    EXPECT_EQ(mixed->damagedCopy, path + QStringLiteral(".damaged-20261213-090507-2"));
+    EXPECT_EQ(readAll(restored->damagedCopy), damaged);
 
     // A whole file reports nothing and leaves no copy.
     ASSERT_TRUE(ComputerStateFile::save(computers, dir.path()));
@@ -195,4 +200,25 @@ TEST(ComputerStateFile, ADamagedFileIsReadRecordByRecordAndKeptAsItWas)
     ASSERT_TRUE(whole.ok());
     EXPECT_TRUE(whole->damagedCopy.isEmpty());
     EXPECT_TRUE(whole->report().isEmpty());
+}
+
+TEST(ComputerStateFile, AFileThatCannotBeReadIsMovedAsideAndNeverWrittenOver)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("CompStat.VSL"));
+    // Nothing can read a folder as a file (a file without read permission
+    // would be read by root all the same).
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CompStat.VSL/kept")));
+    ComputerList computers;
+    const Result<ComputerStateFile::Restored> restored = ComputerStateFile::load(computers, dir.path(), now);
+    ASSERT_FALSE(restored.ok());
+    const QString aside = path + QStringLiteral(".damaged-20261213-090507");
+    EXPECT_TRUE(restored.error().contains(aside)) << restored.error().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/kept")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // The next save writes a new file beside it.
+    startSession(computers.add(QStringLiteral("PC01")), "普通");
+    ASSERT_TRUE(ComputerStateFile::save(computers, dir.path()));
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/kept")));
+    EXPECT_TRUE(QFileInfo(path).isFile());
 }

@@ -9,6 +9,7 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace brenvik;
@@ -138,6 +139,47 @@ TEST_F(MemberAccountsTest, AnEditKeepsThePasswordUnlessOneIsTypedAndNeverTouches
     EXPECT_TRUE(PasswordHash::verify(room.cards.find(QStringLiteral("C1"))->password, edited.password).matches);
     edited.cardId = QStringLiteral("NONE");
     EXPECT_FALSE(accounts.update(edited));
+}
+
+TEST_F(MemberAccountsTest, ADiscountIsAPercentageFromZeroToAHundred)
+{
+    struct Case
+    {
+        const char* typed;
+        std::optional<double> read;
+    };
+    const Case cases[] = {
+        {"", 100},
+        {" 90 ", 90},
+        {"0", 0},
+        {"100", 100},
+        {"87.5", 87.5},
+        {"100.01", std::nullopt},
+        {"1500", std::nullopt},
+        {"-1", std::nullopt},
+        {"九折", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"9 0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MemberAccounts::discountFrom(QString::fromUtf8(c.typed)), c.read) << c.typed;
+    }
+
+    // Neither a new card nor an edit stores one a checkout could not use.
+    MemberFields card = member("C1");
+    card.zhekou = 1500;
+    const Result<> added = accounts.add(card, QStringLiteral("50"), QStringLiteral("600"));
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error(), MemberAccounts::discountText());
+    EXPECT_FALSE(accounts.find(QStringLiteral("C1")));
+    EXPECT_TRUE(events().isEmpty());
+    open(member("C1"));
+    card.zhekou = std::nan("");
+    const Result<> updated = accounts.update(card);
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), MemberAccounts::discountText());
+    EXPECT_EQ(accounts.find(QStringLiteral("C1"))->zhekou, 90);
 }
 
 TEST_F(MemberAccountsTest, TopUpsAndDeletesWriteTheirEventInTheSameUnit)

@@ -4,6 +4,7 @@
 #include "common/PasswordHash.h"
 #include "common/db/EDataSourceError.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/CardTable.h"
 #include "tests/support/Wait.h"
 

@@ -5,6 +5,7 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

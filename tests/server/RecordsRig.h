@@ -13,6 +13,7 @@
 #include "common/db/Schema.h"
 #include "server/records/EventLogList.h"
 #include "server/records/RecordsContext.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

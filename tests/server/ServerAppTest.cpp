@@ -32,6 +32,7 @@
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/EnrolledRoom.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ReservedPort.h"

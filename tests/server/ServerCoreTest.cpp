@@ -20,6 +20,7 @@
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"

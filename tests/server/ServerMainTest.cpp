@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/EnrolledRoom.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/ReservedPort.h"
@@ -276,6 +277,24 @@ TEST_F(ServerMainTest, BillingAndMemberRequestsGoToTheHandlerTrimmed)
                                  QStringLiteral("up PC01 [] [] []"),
                                  QStringLiteral("cpas PC01 [old one] [new]"),
                              }));
+}
+
+TEST_F(ServerMainTest, AnotherSpellingOfAnEnrolledNameIsThatComputer)
+{
+    RecordingHandler handler;
+    server->setRequestHandler(&handler);
+    start();
+    peer->request(QStringLiteral("pc01"), QStringLiteral("StartNow"));
+    peer->request(QStringLiteral("Pc01"), QStringLiteral("??"));
+    peer->reply(QStringLiteral("pC01"), Counter, {QStringLiteral("执行：返回状态!!"), QStringLiteral("锁定")});
+    ASSERT_TRUE(test::waitUntil([&] { return handler.calls.size() == 1 && computers.count() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return computers.find(QStringLiteral("PC01"))->state == ComputerState::Locked; }));
+    settle();
+    EXPECT_EQ(computers.count(), 1);
+    EXPECT_EQ(computers.at(0).name, QStringLiteral("PC01"));
+    EXPECT_EQ(server->PeerList(), QStringList{QStringLiteral("PC01")});
+    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("?? PC01")});
 }
 
 TEST_F(ServerMainTest, WithoutAHandlerThoseRequestsAreNotAnswered)

@@ -6,6 +6,7 @@
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
 #include "server/settings/RateTable.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

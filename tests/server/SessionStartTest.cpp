@@ -4,6 +4,7 @@
 #include "common/DateTime.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/RecordingRoom.h"
 
 #include <QSignalSpy>

@@ -20,6 +20,7 @@
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/CardTable.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
@@ -331,10 +332,17 @@ TEST_F(TfrmComputerManagerTest, ACommandNotBuiltYetIsDisabledAndSaysSo)
         for (const QString& control : command.controls) {
             QAction* action = window.menuItem(control);
             QAbstractButton* btn = action == nullptr ? window.button(control) : nullptr;
-            if (action == nullptr && btn == nullptr) {
-                continue; // a link of the information panel
-            }
             SCOPED_TRACE(control.toStdString());
+            if (action == nullptr && btn == nullptr) {
+                // A link of the information panel: grey text while it cannot be used.
+                const QLabel* link = window.findChild<QLabel*>(control);
+                ASSERT_NE(link, nullptr);
+                EXPECT_EQ(link->isEnabled(), command.built());
+                EXPECT_EQ(link->text().contains(QStringLiteral("<a ")), command.built()) << link->text().toStdString();
+                EXPECT_EQ(link->toolTip().endsWith(ComputerManagerCommands::notAvailableText()), !command.built());
+                notBuilt += command.built() ? 0 : 1;
+                continue;
+            }
             const bool enabled = action != nullptr ? action->isEnabled() : btn->isEnabled();
             const QString tip = action != nullptr ? action->toolTip() : btn->toolTip();
             if (!command.built()) {

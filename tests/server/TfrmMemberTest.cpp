@@ -20,6 +20,7 @@
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
@@ -123,7 +124,11 @@ TEST_F(TfrmMemberTest, CardsAreOpenedInTheDialogAndShownWithTheirTotals)
 
 TEST_F(TfrmMemberTest, WhatTheDialogRefusesIsSaidInOrder)
 {
-    for (int i = 0; i < 4; ++i) {
+    // Discounts a checkout could not use: each would bill the card wrongly
+    // or not at all (text read as 0 % would make every session free).
+    const QStringList badDiscounts = {QStringLiteral("1500"), QStringLiteral("-1"), QStringLiteral("九折"),
+                                      QStringLiteral("nan")};
+    for (int i = 0; i < 4 + badDiscounts.size(); ++i) {
         dialogs.answerMessage(Dialogs::Button::Ok);
     }
     test::ModalDriver driver({[&](QWidget* dialog) {
@@ -136,16 +141,24 @@ TEST_F(TfrmMemberTest, WhatTheDialogRefusesIsSaidInOrder)
         click(dialog, "btnOK"); // no minutes
         type(dialog, "edtJishi", QStringLiteral("10"));
         click(dialog, "btnOK"); // no name
+        type(dialog, "edtName", QStringLiteral("王五"));
+        for (const QString& discount : badDiscounts) {
+            type(dialog, "edtZhekou", discount);
+            click(dialog, "btnOK");
+        }
         click(dialog, "btnCancel");
     }});
     members->addClick();
     EXPECT_TRUE(driver.finished());
     const QStringList texts = dialogs.shownTexts();
-    ASSERT_EQ(texts.size(), 4);
+    ASSERT_EQ(texts.size(), 4 + badDiscounts.size());
     EXPECT_EQ(texts[0], QStringLiteral("请输入卡号"));
     EXPECT_EQ(texts[1], QStringLiteral("请输入正确的有效期.有效期必须比今天大."));
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("请输入机时。")));
     EXPECT_EQ(texts[3], QStringLiteral("请输入姓名"));
+    for (qsizetype i = 4; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], QStringLiteral("折扣必须在0到100之间。")) << badDiscounts[i - 4].toStdString();
+    }
     EXPECT_EQ(members->model().rowCount(), 0);
 }
 

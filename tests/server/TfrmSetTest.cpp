@@ -14,6 +14,7 @@
 #include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeSessionProgram.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 

@@ -9,6 +9,7 @@
 #include "server/settings/ServerSettings.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/server/CardTable.h"
 #include "tests/server/RecordingRoom.h"
 #include "tests/support/FormControls.h"

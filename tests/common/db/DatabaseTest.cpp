@@ -7,6 +7,7 @@
 #include "common/db/Schema.h"
 #include "common/db/ValueBinding.h"
 #include "tests/common/db/TestDataSources.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>

@@ -10,6 +10,7 @@
 #include "tests/common/excel/XlsxReader.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

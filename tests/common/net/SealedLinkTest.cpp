@@ -6,6 +6,7 @@
 #include "common/net/IPX.h"
 #include "common/net/ReplayCache.h"
 #include "common/net/Seal.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/EnrolledRoom.h"
 
 #include <QDateTime>
@@ -757,6 +758,9 @@ TEST_F(SealedLinkTest, ServerTakesARequestOnlyFromTheComputerWhoseKeySealedIt)
         {"a signature flag Server did not set",
          Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, logOn, now, &RoomKeys::generate().secretKey()),
          Drop::BadSignature},
+        {"its own key with a signature flag Server did not set",
+         Seal::seal(pc01.key, Seal::ComputerKeyId, pc01.number, logOn, now, &RoomKeys::generate().secretKey()),
+         Drop::BadSignature},
     };
     for (const Case& c : cases) {
         SealedLink::Received received;
@@ -781,10 +785,14 @@ TEST_F(SealedLinkTest, ServerTakesARequestOnlyFromTheComputerWhoseKeySealedIt)
         openWith(server, Seal::seal(newPc01.key, Seal::ComputerKeyId, newPc01.number, logOn, now, nullptr), received),
         Opened::Deliver);
 
-    // The names compare without regard to case.
+    // The names compare without regard to case, and what is handed on
+    // speaks for the computer as it was enrolled.
     const QByteArray lower = bytesOf(Envelope::broadcastText(QStringLiteral("pc02"), QStringLiteral("我在计费吗?")));
     EXPECT_EQ(openWith(server, Seal::seal(pc02.key, Seal::ComputerKeyId, pc02.number, lower, now, nullptr), received),
               Opened::Deliver);
+    EXPECT_TRUE(received.underComputerKey);
+    EXPECT_EQ(received.plaintext,
+              bytesOf(Envelope::broadcastText(QStringLiteral("PC02"), QStringLiteral("我在计费吗?"))));
 }
 
 TEST_F(SealedLinkTest, UnderTheRoomKeyServerHearsOnlyAnnouncementsOfEnrolledComputers)
@@ -807,6 +815,13 @@ TEST_F(SealedLinkTest, UnderTheRoomKeyServerHearsOnlyAnnouncementsOfEnrolledComp
                        received),
               Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::NotEnrolled);
+    // Another spelling of an enrolled name is that computer, never a new one.
+    EXPECT_EQ(openWith(server,
+                       underRoomKey(Envelope::broadcastText(QStringLiteral("Pc01"), QStringLiteral("StartNow"))),
+                       received),
+              Opened::Deliver);
+    EXPECT_FALSE(received.underComputerKey);
+    EXPECT_EQ(received.plaintext, bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("StartNow"))));
     // Messages between PCs are theirs: passed over without counting.
     EXPECT_EQ(openWith(server,
                        underRoomKey(Envelope::addressedText(QStringLiteral("PC01"), QStringLiteral("PC02"),
@@ -888,7 +903,11 @@ TEST_F(SealedLinkTest, ACommandWithASecretIsForItsComputerAlone)
     SealedLink::Received received;
     ASSERT_EQ(openWith(pc01, datagram, received), Opened::Deliver);
     EXPECT_TRUE(received.signedByServer);
+    EXPECT_TRUE(received.underComputerKey);
     EXPECT_EQ(received.plaintext, secret);
+    // What Server sends the whole room is not for one computer alone.
+    ASSERT_EQ(openWith(pc01, server.seal(serverCommand()), received), Opened::Deliver);
+    EXPECT_FALSE(received.underComputerKey);
     // Another PC cannot read it, with any key it has.
     EXPECT_EQ(openWith(pc02, datagram, received), Opened::Dropped);
     Seal::Header header;
@@ -916,4 +935,49 @@ TEST_F(SealedLinkTest, AClientsOwnRequestsComingBackAreNotCountedAsRefusals)
     SealedLink::Received received;
     EXPECT_EQ(openWith(client, client.seal(clientRequest()), received), Opened::Dropped);
     EXPECT_EQ(client.droppedTotal(), 0u);
+}
+
+TEST_F(SealedLinkTest, AListenerAtTheCounterReadsWhatEachPcSealsByServersClock)
+{
+    // Urlog at the counter: Server's keys and its table of computers, its
+    // clock the one Server goes by. It never asks for the time.
+    SealedLink listener(SealedLink::Role::Listener, serverKeys, serverClock);
+    listener.setComputerKeys(room.computers);
+    EXPECT_TRUE(listener.synchronized());
+    SealedLink pc01(SealedLink::Role::Client, clientKeys, clientClock);
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(room.computers);
+    synchronize(pc01, server);
+
+    const QByteArray report =
+        bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("http://a.test/")));
+    SealedLink::Received received;
+    ASSERT_EQ(openWith(listener, pc01.seal(report), received), Opened::Deliver);
+    EXPECT_EQ(received.plaintext, report);
+    EXPECT_TRUE(received.underComputerKey);
+
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    const ComputerKey pc01Key = *room.computers.find(QStringLiteral("PC01"));
+    const ComputerKey pc02 = *room.computers.find(QStringLiteral("PC02"));
+    struct Case
+    {
+        const char* what;
+        QByteArray datagram;
+        Drop drop;
+    };
+    const Case cases[] = {
+        {"the room key", Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, report, now, nullptr),
+         Drop::RoomKeyRequest},
+        {"another PC's key", Seal::seal(pc02.key, Seal::ComputerKeyId, pc02.number, report, now, nullptr),
+         Drop::WrongSender},
+        {"stamped three minutes ago",
+         Seal::seal(pc01Key.key, Seal::ComputerKeyId, pc01Key.number, report, now - 180'000, nullptr), Drop::Time},
+        // Time requests are Server's to answer, not counted as refusals.
+        {"a time request",
+         pc01.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), pc01.newTimeRequestBody()))), Drop::Count},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(openWith(listener, c.datagram, received), Opened::Dropped) << c.what;
+        EXPECT_EQ(received.drop, c.drop) << c.what;
+    }
 }

@@ -1,5 +1,6 @@
 // What the launcher opens, and starting a real (harmless) command line. The
 // desktop's "open" is never called: it would start a browser or viewer.
+#include "common/platform/AccountCommand.h"
 #include "common/platform/LinuxLauncher.h"
 #include "tests/support/TempDir.h"
 
@@ -64,6 +65,33 @@ TEST(LinuxLauncherTest, CommandLineIsSplitIntoArgumentsWithoutAShell)
     const QString out = dir.filePath(s("my scripts/args"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 20000));
     EXPECT_EQ(dir.read(s("my scripts/args")), QByteArray("two words\nplain\n$HOME\na \"quoted\" word\n;\n"));
+}
+
+TEST(AccountCommandTest, AnotherAccountsProgramGoesThroughSudoAsThatAccount)
+{
+    using Command = std::pair<QString, QStringList>;
+    EXPECT_EQ(AccountCommand::as(QString(), s("/usr/bin/game"), {s("-x")}), (Command{s("/usr/bin/game"), {s("-x")}}));
+    // "--" ends sudo's options: a program or argument that looks like one is
+    // the program's.
+    EXPECT_EQ(AccountCommand::as(s("customer"), s("-rf"), {s("--user=root"), s("a b")}),
+              (Command{s("sudo"), {s("-n"), s("-u"), s("customer"), s("--"), s("-rf"), s("--user=root"), s("a b")}}));
+
+    const QList<std::pair<const char*, bool>> accounts = {
+        {"customer", true},
+        {"_guest", true},
+        {"pc.user-2", true},
+        {"", false},
+        {"root", false},
+        {"-u", false},
+        {"#0", false},
+        {"a b", false},
+        {"顾客", false},
+        {"9lives", false},
+        {"abcdefghijklmnopqrstuvwxyzabcdefg", false}, // 33 characters
+    };
+    for (const auto& [account, valid] : accounts) {
+        EXPECT_EQ(AccountCommand::validAccount(s(account)), valid) << account;
+    }
 }
 
 } // namespace

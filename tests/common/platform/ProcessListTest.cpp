@@ -1,6 +1,7 @@
 // Reading processes from /proc (the real one and a made-up tree) and ending
 // them. Signals only ever go to a recording stand-in, never to a process.
 #include "common/platform/LinuxProcessList.h"
+#include "tests/fakes/FakeCommandRunner.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -208,6 +209,43 @@ TEST_F(FakeProcTest, TerminateSendsKillOnlyToAProcessThatOutlastsTheWait)
         }
         EXPECT_EQ(sent, c.expectedSignals) << c.what;
     }
+}
+
+TEST(ProcessSignalsAsAccountTest, WhatThisProgramMayNotSignalIsSignalledAsTheAccount)
+{
+    FakeCommandRunner runner;
+    QList<std::pair<qint64, int>> direct;
+    // 10 is the customer's, 20 this program's own, 30 ends before sudo runs.
+    const LinuxProcessList::SignalSender send =
+        LinuxProcessList::signalsAs(s("customer"), runner, [&](qint64 pid, int signal) {
+            direct.append({pid, signal});
+            if (pid == 30 && signal == 0) {
+                return ESRCH;
+            }
+            return pid == 20 ? 0 : EPERM;
+        });
+
+    EXPECT_EQ(send(20, SIGTERM), 0);
+    EXPECT_TRUE(runner.calls().isEmpty());
+
+    EXPECT_EQ(send(10, SIGTERM), 0);
+    EXPECT_EQ(send(10, SIGKILL), 0);
+    EXPECT_EQ(runner.calls(),
+              (QList<QStringList>{
+                  {s("sudo"), s("-n"), s("-u"), s("customer"), s("--"), s("kill"), s("-s"), s("TERM"), s("10")},
+                  {s("sudo"), s("-n"), s("-u"), s("customer"), s("--"), s("kill"), s("-s"), s("KILL"), s("10")}}));
+
+    // sudo refused (or the process is not the customer's either).
+    runner.setDefaultResult(CommandResult::exited(1, {}, s("sudo: a password is required")));
+    EXPECT_EQ(send(10, SIGTERM), EPERM);
+    EXPECT_EQ(send(30, SIGTERM), ESRCH);
+
+    // Without an account nothing goes through sudo.
+    runner.clearCalls();
+    const LinuxProcessList::SignalSender own =
+        LinuxProcessList::signalsAs(QString(), runner, [](qint64, int) { return EPERM; });
+    EXPECT_EQ(own(10, SIGTERM), EPERM);
+    EXPECT_TRUE(runner.calls().isEmpty());
 }
 
 TEST_F(FakeProcTest, TerminateNeverSignalsGroupsInitOrItself)
