@@ -84,6 +84,20 @@ QString AttachItems::nameProblem(const QString& name)
     return {};
 }
 
+std::optional<AttachItems::Refusal> AttachItems::refusal(const AttachPriceList& items)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QString problem = nameProblem(items.at(i).name);
+        if (problem.isEmpty() && items.at(i).name.trimmed().isEmpty()) {
+            problem = QStringLiteral("收费项目的名称不能为空。");
+        }
+        if (!problem.isEmpty()) {
+            return Refusal{i, QStringLiteral("第 %1 个收费项目无法保存：%2").arg(i + 1).arg(problem)};
+        }
+    }
+    return std::nullopt;
+}
+
 QStringList AttachItems::splitLines(const QByteArray& bytes)
 {
     QStringList lines;

@@ -11,6 +11,8 @@
 //                                     leaves an empty file)
 //   AttachItems::parse / format       the file's bytes ↔ the list
 //   AttachItems::nameProblem(name)    why an operator may not give an item this name
+//   AttachItems::refusal(items)       the first item the operator must correct
+//                                     before the list is saved, and why
 //
 // Reading never fails on content: lines may end in CR LF, LF or CR, bytes
 // that are not GB18030 become U+FFFD, a last name without its price line
@@ -21,6 +23,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace brenvik {
@@ -75,6 +78,17 @@ public:
     // shown as it is. A line break would split the item across the lines of
     // the files; "{F}" marks session fees moved from another computer.
     static QString nameProblem(const QString& name);
+
+    // An item of the edited list that may not be saved so: its index and the
+    // text for the operator ("第 N 个收费项目无法保存：…").
+    struct Refusal
+    {
+        qsizetype index = 0;
+        QString text;
+    };
+    // The first item whose name the operator may not give (nameProblem) or
+    // that has only blanks for a name; nothing when the list may be saved.
+    static std::optional<Refusal> refusal(const AttachPriceList& items);
 
     // Shared with the bill file: the lines of a text file (CR LF, LF or CR
     // ends; the break after the last line adds no line).

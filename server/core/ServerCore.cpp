@@ -100,6 +100,8 @@ QString ServerCore::loadSettings()
         m_operators = OperatorList::load(*m_registry);
     }
     m_payOff = PayOffList::load(m_options.dataFolder);
+    // Shown when the editor opens, which reads the file again.
+    reloadPriceList();
     m_optional = {m_settings.unlockMenu, m_settings.taskMenu, m_settings.runMenu};
     m_operatorName.clear();
     m_rights = QString(OperatorList::RightCount, u'1');
@@ -296,6 +298,59 @@ Result<> ServerCore::revokeEnrolment(const QString& computer)
         writeEvent(QStringLiteral("吊销计算机%1的登记").arg(computer));
     }
     return revoked;
+}
+
+Result<> ServerCore::reloadPriceList()
+{
+    AttachItems::Loaded loaded = AttachItems::load(m_options.dataFolder);
+    m_priceList = std::move(loaded.items);
+    if (!loaded.ok) {
+        return Result<>::failure(loaded.error);
+    }
+    return Result<>::success();
+}
+
+void ServerCore::setPriceItemName(qsizetype index, const QString& name)
+{
+    if (index >= 0 && index < m_priceList.size()) {
+        m_priceList[index].name = name;
+    }
+}
+
+void ServerCore::setPriceItemPrice(qsizetype index, const QString& price)
+{
+    if (index >= 0 && index < m_priceList.size()) {
+        m_priceList[index].price = price;
+    }
+}
+
+qsizetype ServerCore::addPriceItem()
+{
+    m_priceList.append({AttachItems::newItemName(), AttachItems::newItemPrice()});
+    return m_priceList.size() - 1;
+}
+
+void ServerCore::removePriceItem(qsizetype index)
+{
+    if (index >= 0 && index < m_priceList.size()) {
+        m_priceList.removeAt(index);
+    }
+}
+
+std::optional<AttachItems::Refusal> ServerCore::priceListRefusal() const
+{
+    return AttachItems::refusal(m_priceList);
+}
+
+Result<> ServerCore::savePriceList()
+{
+    if (const std::optional<AttachItems::Refusal> refused = priceListRefusal()) {
+        return Result<>::failure(refused->text);
+    }
+    if (const AttachResult saved = AttachItems::save(m_options.dataFolder, m_priceList); !saved) {
+        return Result<>::failure(saved.error);
+    }
+    return Result<>::success();
 }
 
 } // namespace brenvik
