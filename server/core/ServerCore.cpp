@@ -302,11 +302,12 @@ Result<> ServerCore::revokeEnrolment(const QString& computer)
 
 Result<> ServerCore::reloadPriceList()
 {
-    AttachItems::Loaded loaded = AttachItems::load(m_options.dataFolder);
-    m_priceList = std::move(loaded.items);
-    if (!loaded.ok) {
-        return Result<>::failure(loaded.error);
+    Result<AttachPriceList> loaded = AttachItems::load(m_options.dataFolder);
+    if (!loaded) {
+        m_priceList.clear();
+        return Result<>::failure(loaded.error());
     }
+    m_priceList = std::move(loaded).value();
     return Result<>::success();
 }
 
@@ -347,10 +348,7 @@ Result<> ServerCore::savePriceList()
     if (const std::optional<AttachItems::Refusal> refused = priceListRefusal()) {
         return Result<>::failure(refused->text);
     }
-    if (const AttachResult saved = AttachItems::save(m_options.dataFolder, m_priceList); !saved) {
-        return Result<>::failure(saved.error);
-    }
-    return Result<>::success();
+    return AttachItems::save(m_options.dataFolder, m_priceList);
 }
 
 } // namespace brenvik

@@ -239,8 +239,8 @@ TEST_F(AttachWindowsTest, ItemsAddedAreWrittenOnConfirmAndDroppedOnCancel)
         EXPECT_FALSE(window.isVisible());
         if (confirm) {
             EXPECT_EQ(dir.read(s("PC01.att")), before + gb("可乐\r\n2.50\r\n3\r\n7.5\r\n"));
-            EXPECT_EQ(AttachTotal(dir.path(), s("PC01")).amount, *Money::parse(s("14")));
-            EXPECT_EQ(TransferredTotal(dir.path(), s("PC01")).amount, *Money::parse(s("6.5")));
+            EXPECT_EQ(AttachTotal(dir.path(), s("PC01")).valueOr(Money()), *Money::parse(s("14")));
+            EXPECT_EQ(TransferredTotal(dir.path(), s("PC01")).valueOr(Money()), *Money::parse(s("6.5")));
         } else {
             EXPECT_EQ(dir.read(s("PC01.att")), before);
         }
@@ -278,7 +278,7 @@ TEST_F(AttachWindowsTest, DeletingAnItemAsksFirst)
 TEST_F(AttachWindowsTest, ABrokenBillOpensAndCanBeRepaired)
 {
     dir.write(s("PC01.att"), gb("可乐\r\n2\r\n1\r\n两元\r\n瓜子\r\n3\r\n1\r\n3\r\n"));
-    ASSERT_FALSE(AttachTotal(dir.path(), s("PC01")).ok);
+    ASSERT_FALSE(AttachTotal(dir.path(), s("PC01")).ok());
     TfrmAtt window(dir.path(), s("PC01"), priceList, dialogs);
     EXPECT_TRUE(window.loadError().isEmpty());
     window.show();
@@ -288,9 +288,9 @@ TEST_F(AttachWindowsTest, ABrokenBillOpensAndCanBeRepaired)
     dialogs.answerMessage(Dialogs::Button::Yes);
     click(window, "btnDel");
     click(window, "btnOK");
-    const AttachAmount total = AttachTotal(dir.path(), s("PC01"));
-    EXPECT_TRUE(total.ok);
-    EXPECT_EQ(total.amount, Money::fromYuan(3));
+    const Result<Money> total = AttachTotal(dir.path(), s("PC01"));
+    ASSERT_TRUE(total.ok()) << total.error().toStdString();
+    EXPECT_EQ(*total, Money::fromYuan(3));
 }
 
 TEST_F(AttachWindowsTest, OpeningTheBillOfANameThatCannotBeAFileSaysSoAndOpensNothing)
@@ -326,7 +326,7 @@ protected:
     // The price list file as it is, read as Server reads it at start-up.
     void startCore(const AttachPriceList& items)
     {
-        ASSERT_TRUE(AttachItems::save(dir.path(), items).ok);
+        ASSERT_TRUE(AttachItems::save(dir.path(), items).ok());
         core.loadSettings();
     }
 
@@ -400,7 +400,7 @@ TEST_F(TfrmFujiaTest, EditingAddingDeletingAndSavingThePriceList)
     EXPECT_EQ(list->topLevelItemCount(), 3);
 
     // Nothing reaches the file before "保存".
-    EXPECT_EQ(AttachItems::load(dir.path()).items, priceList);
+    EXPECT_EQ(AttachItems::load(dir.path()).valueOr({}), priceList);
     click(window, "btnSave");
     EXPECT_EQ(dir.read(s("Attach.lst")), gb("可乐\r\n2.50\r\n红牛(罐)\r\n6.50\r\n瓜子\r\n0\r\n"));
 }
@@ -417,7 +417,7 @@ TEST_F(TfrmFujiaTest, ChangesNotSavedAreGoneTheNextTimeItShows)
     EXPECT_EQ(core.priceList().size(), 4);
 
     // Changed on disk meanwhile: the window shows the file.
-    ASSERT_TRUE(AttachItems::save(dir.path(), {{s("矿泉水"), s("1.5")}}).ok);
+    ASSERT_TRUE(AttachItems::save(dir.path(), {{s("矿泉水"), s("1.5")}}).ok());
     window.show();
     EXPECT_EQ(core.priceList(), (AttachPriceList{{s("矿泉水"), s("1.5")}}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
