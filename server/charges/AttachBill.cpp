@@ -43,32 +43,32 @@ QString notMoney(const QString& dataFolder, const QString& computerName, qsizety
         .arg(text, what);
 }
 
-AttachResult writeBytes(const QString& path, const QByteArray& bytes)
+Result<> writeBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         qCWarning(lcAttachBill) << "could not write" << path << out.errorString();
-        return AttachResult::failure(
+        return Result<>::failure(
             QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), out.errorString()));
     }
-    return AttachResult::success();
+    return Result<>::success();
 }
 
-AttachResult refuseLineBreaks(const AttachItem& item)
+Result<> refuseLineBreaks(const AttachItem& item)
 {
     if (AttachItems::hasLineBreak(item.name) || AttachItems::hasLineBreak(item.price) ||
         AttachItems::hasLineBreak(item.quantity) || AttachItems::hasLineBreak(item.total)) {
-        return AttachResult::failure(
+        return Result<>::failure(
             QStringLiteral("收费项目“%1”包含换行，无法写入附加费用文件。").arg(item.name.simplified()));
     }
-    return AttachResult::success();
+    return Result<>::success();
 }
 
-AttachAmount sumTotals(const QString& dataFolder, const QString& computerName, bool movedFeesOnly)
+Result<Money> sumTotals(const QString& dataFolder, const QString& computerName, bool movedFeesOnly)
 {
     const AttachBill::Contents bill = AttachBill::read(dataFolder, computerName);
     if (!bill.ok) {
-        return {false, {}, bill.error};
+        return Result<Money>::failure(bill.error);
     }
     Money sum;
     for (qsizetype i = 0; i < bill.items.size(); ++i) {
@@ -78,16 +78,16 @@ AttachAmount sumTotals(const QString& dataFolder, const QString& computerName, b
         }
         const std::optional<Money> total = Money::parse(item.total);
         if (!total) {
-            return {false, {}, notMoney(dataFolder, computerName, i, 4, item.total, QStringLiteral("金额"))};
+            return Result<Money>::failure(notMoney(dataFolder, computerName, i, 4, item.total, QStringLiteral("金额")));
         }
         qint64 count = 0;
         if (__builtin_add_overflow(sum.count(), total->count(), &count)) {
-            return {
-                false, {}, QStringLiteral("附加费用文件“%1”中的金额太大。").arg(shownPath(dataFolder, computerName))};
+            return Result<Money>::failure(
+                QStringLiteral("附加费用文件“%1”中的金额太大。").arg(shownPath(dataFolder, computerName)));
         }
         sum = Money::fromCount(count);
     }
-    return {true, sum, {}};
+    return sum;
 }
 
 } // namespace
@@ -127,33 +127,33 @@ AttachBill::Contents AttachBill::read(const QString& dataFolder, const QString& 
     return {true, {}, true, parse(file.readAll())};
 }
 
-AttachResult AttachBill::write(const QString& dataFolder, const QString& computerName, const QList<AttachItem>& items)
+Result<> AttachBill::write(const QString& dataFolder, const QString& computerName, const QList<AttachItem>& items)
 {
     const QString path = filePath(dataFolder, computerName);
     if (path.isEmpty()) {
-        return AttachResult::failure(unusableName(computerName));
+        return Result<>::failure(unusableName(computerName));
     }
     for (const AttachItem& item : items) {
-        if (AttachResult refused = refuseLineBreaks(item); !refused) {
+        if (Result<> refused = refuseLineBreaks(item); !refused) {
             return refused;
         }
     }
     return writeBytes(path, format(items));
 }
 
-AttachResult AttachBill::remove(const QString& dataFolder, const QString& computerName)
+Result<> AttachBill::remove(const QString& dataFolder, const QString& computerName)
 {
     const QString path = filePath(dataFolder, computerName);
     if (path.isEmpty()) {
-        return AttachResult::failure(unusableName(computerName));
+        return Result<>::failure(unusableName(computerName));
     }
     QFile file(path);
     if (file.exists() && !file.remove()) {
         qCWarning(lcAttachBill) << "could not remove" << path << file.errorString();
-        return AttachResult::failure(
+        return Result<>::failure(
             QStringLiteral("无法删除文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    return AttachResult::success();
+    return Result<>::success();
 }
 
 QList<AttachItem> AttachBill::parse(const QByteArray& bytes)
@@ -183,25 +183,25 @@ QByteArray AttachBill::format(const QList<AttachItem>& items)
     return bytes;
 }
 
-AttachAmount AttachTotal(const QString& dataFolder, const QString& computerName)
+Result<Money> AttachTotal(const QString& dataFolder, const QString& computerName)
 {
     return sumTotals(dataFolder, computerName, false);
 }
 
-AttachAmount TransferredTotal(const QString& dataFolder, const QString& computerName)
+Result<Money> TransferredTotal(const QString& dataFolder, const QString& computerName)
 {
     return sumTotals(dataFolder, computerName, true);
 }
 
-AttachResult AppendAttachItem(const QString& dataFolder, const QString& computerName, const QString& itemName,
-                              const QString& priceText, const QString& totalText, const QString& quantityText)
+Result<> AppendAttachItem(const QString& dataFolder, const QString& computerName, const QString& itemName,
+                          const QString& priceText, const QString& totalText, const QString& quantityText)
 {
     const QString path = AttachBill::filePath(dataFolder, computerName);
     if (path.isEmpty()) {
-        return AttachResult::failure(unusableName(computerName));
+        return Result<>::failure(unusableName(computerName));
     }
     const AttachItem item{itemName, priceText, quantityText, totalText};
-    if (AttachResult refused = refuseLineBreaks(item); !refused) {
+    if (Result<> refused = refuseLineBreaks(item); !refused) {
         return refused;
     }
     // The lines already there are kept byte for byte, whatever they hold.
@@ -209,7 +209,7 @@ AttachResult AppendAttachItem(const QString& dataFolder, const QString& computer
     QFile existing(path);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly)) {
-            return AttachResult::failure(
+            return Result<>::failure(
                 QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), existing.errorString()));
         }
         bytes = existing.readAll();
@@ -222,12 +222,12 @@ AttachResult AppendAttachItem(const QString& dataFolder, const QString& computer
     return writeBytes(path, bytes);
 }
 
-AttachResult RecordSales(Database& database, const Clock& clock, const QString& operatorName, const QString& dataFolder,
-                         const QString& computerName)
+Result<> RecordSales(Database& database, const Clock& clock, const QString& operatorName, const QString& dataFolder,
+                     const QString& computerName)
 {
     const AttachBill::Contents bill = AttachBill::read(dataFolder, computerName);
     if (!bill.ok) {
-        return AttachResult::failure(bill.error);
+        return Result<>::failure(bill.error);
     }
     struct Sale
     {
@@ -245,17 +245,16 @@ AttachResult RecordSales(Database& database, const Clock& clock, const QString& 
         }
         const std::optional<Money> price = Money::parse(item.price);
         if (!price) {
-            return AttachResult::failure(notMoney(dataFolder, computerName, i, 2, item.price, QStringLiteral("单价")));
+            return Result<>::failure(notMoney(dataFolder, computerName, i, 2, item.price, QStringLiteral("单价")));
         }
         const std::optional<Money> quantity = Money::parse(item.quantity);
         if (!quantity) {
-            return AttachResult::failure(
-                notMoney(dataFolder, computerName, i, 3, item.quantity, QStringLiteral("数量")));
+            return Result<>::failure(notMoney(dataFolder, computerName, i, 3, item.quantity, QStringLiteral("数量")));
         }
         sales.append({i + 1, item.name, *price, quantity->toDouble()});
     }
     if (sales.isEmpty()) {
-        return AttachResult::success();
+        return Result<>::success();
     }
     const QDateTime now = clock.now();
     const QString statement =
@@ -273,7 +272,7 @@ AttachResult RecordSales(Database& database, const Clock& clock, const QString& 
             query.execute();
         }
     });
-    return AttachResult::success();
+    return Result<>::success();
 }
 
 } // namespace brenvik

@@ -11,10 +11,10 @@
 //
 // Public API
 //   AttachItem                      one item, its four lines as text
-//   AttachAmount                    an amount, or why it could not be computed
 //   AttachBill::read / write / remove / exists / filePath
 //   AttachBill::parse / format      the file's bytes ↔ the items
-//   AttachTotal(folder, computer)       sum of line 4 of every item (0 without a file)
+//   AttachTotal(folder, computer)       sum of line 4 of every item (0 without a file),
+//                                       or why it could not be computed
 //   TransferredTotal(folder, computer)  the same over the "{F}" items only
 //   AppendAttachItem(folder, computer, name, price, total, quantity)
 //   RecordSales(database, clock, operator, folder, computer)
@@ -32,6 +32,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/Result.h"
 #include "server/charges/AttachItems.h"
 
 #include <QByteArray>
@@ -57,18 +58,11 @@ struct AttachItem
     friend bool operator==(const AttachItem&, const AttachItem&) = default;
 };
 
-struct AttachAmount
-{
-    bool ok = true;
-    Money amount;
-    QString error;
-
-    explicit operator bool() const { return ok; }
-};
-
 class AttachBill
 {
 public:
+    // Not a Result: besides the items or the error it says whether a file
+    // was there, also when it could not be read.
     struct Contents
     {
         bool ok = true;
@@ -84,22 +78,22 @@ public:
 
     static Contents read(const QString& dataFolder, const QString& computerName);
     // Rewrites the whole file (an empty list leaves an empty file).
-    static AttachResult write(const QString& dataFolder, const QString& computerName, const QList<AttachItem>& items);
+    static Result<> write(const QString& dataFolder, const QString& computerName, const QList<AttachItem>& items);
     // Deletes the file; success when there is none.
-    static AttachResult remove(const QString& dataFolder, const QString& computerName);
+    static Result<> remove(const QString& dataFolder, const QString& computerName);
 
     static QList<AttachItem> parse(const QByteArray& bytes);
     static QByteArray format(const QList<AttachItem>& items);
 };
 
 // The sum of line 4 of every item; 0 when the computer has no bill.
-AttachAmount AttachTotal(const QString& dataFolder, const QString& computerName);
+Result<Money> AttachTotal(const QString& dataFolder, const QString& computerName);
 // The sum of line 4 over the items whose name contains "{F}".
-AttachAmount TransferredTotal(const QString& dataFolder, const QString& computerName);
+Result<Money> TransferredTotal(const QString& dataFolder, const QString& computerName);
 // Appends one item (name, price, quantity, total, in that order in the file),
 // creating the file when the computer has no bill yet.
-AttachResult AppendAttachItem(const QString& dataFolder, const QString& computerName, const QString& itemName,
-                              const QString& priceText, const QString& totalText, const QString& quantityText);
+Result<> AppendAttachItem(const QString& dataFolder, const QString& computerName, const QString& itemName,
+                          const QString& priceText, const QString& totalText, const QString& quantityText);
 // Writes one Sales row per item of the bill, in one transaction: the k-th
 // item (k = 1, 2, …) is sold at now + k × 0.000011 days (about a second
 // apart), by the operator, with its name, unit price and quantity. "{F}"
@@ -108,7 +102,7 @@ AttachResult AppendAttachItem(const QString& dataFolder, const QString& computer
 // is not a number (the failure says which). The file stays; the caller
 // deletes it. Raises EDataSourceError when the data source fails, with
 // nothing written.
-AttachResult RecordSales(Database& database, const Clock& clock, const QString& operatorName, const QString& dataFolder,
-                         const QString& computerName);
+Result<> RecordSales(Database& database, const Clock& clock, const QString& operatorName, const QString& dataFolder,
+                     const QString& computerName);
 
 } // namespace brenvik

@@ -17,26 +17,26 @@ QString AttachItems::filePath(const QString& dataFolder)
     return QDir(dataFolder).filePath(fileName());
 }
 
-AttachItems::Loaded AttachItems::load(const QString& dataFolder)
+Result<AttachPriceList> AttachItems::load(const QString& dataFolder)
 {
     const QString path = filePath(dataFolder);
     QFile file(path);
     if (!file.exists()) {
-        return {};
+        return AttachPriceList();
     }
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcAttachItems) << "could not read" << path << file.errorString();
-        return {
-            false, QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()), {}};
+        return Result<AttachPriceList>::failure(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    return {true, {}, parse(file.readAll())};
+    return parse(file.readAll());
 }
 
-AttachResult AttachItems::save(const QString& dataFolder, const AttachPriceList& items)
+Result<> AttachItems::save(const QString& dataFolder, const AttachPriceList& items)
 {
     for (const AttachPriceItem& item : items) {
         if (hasLineBreak(item.name) || hasLineBreak(item.price)) {
-            return AttachResult::failure(
+            return Result<>::failure(
                 QStringLiteral("收费项目“%1”的名称或费用包含换行，无法保存。").arg(item.name.simplified()));
         }
     }
@@ -45,10 +45,10 @@ AttachResult AttachItems::save(const QString& dataFolder, const AttachPriceList&
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         qCWarning(lcAttachItems) << "could not write" << path << out.errorString();
-        return AttachResult::failure(
+        return Result<>::failure(
             QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), out.errorString()));
     }
-    return AttachResult::success();
+    return Result<>::success();
 }
 
 AttachPriceList AttachItems::parse(const QByteArray& bytes)
@@ -82,6 +82,20 @@ QString AttachItems::nameProblem(const QString& name)
         return QStringLiteral("收费项目的名称不能包含“{F}”，它是从其他计算机转来的上机费的标记。");
     }
     return {};
+}
+
+std::optional<AttachItems::Refusal> AttachItems::refusal(const AttachPriceList& items)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QString problem = nameProblem(items.at(i).name);
+        if (problem.isEmpty() && items.at(i).name.trimmed().isEmpty()) {
+            problem = QStringLiteral("收费项目的名称不能为空。");
+        }
+        if (!problem.isEmpty()) {
+            return Refusal{i, QStringLiteral("第 %1 个收费项目无法保存：%2").arg(i + 1).arg(problem)};
+        }
+    }
+    return std::nullopt;
 }
 
 QStringList AttachItems::splitLines(const QByteArray& bytes)

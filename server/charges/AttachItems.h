@@ -5,23 +5,28 @@
 //
 // Public API
 //   AttachPriceItem, AttachPriceList  one item of the list, the list in file order
-//   AttachResult                      success, or a text for the operator
-//   AttachItems::load(folder)         the list in the file (empty when there is none)
+//   AttachItems::load(folder)         the list in the file (empty when there is none),
+//                                     or why the file could not be read
 //   AttachItems::save(folder, items)  rewrites the file atomically (an empty list
-//                                     leaves an empty file)
+//                                     leaves an empty file); success or a text for
+//                                     the operator
 //   AttachItems::parse / format       the file's bytes ↔ the list
 //   AttachItems::nameProblem(name)    why an operator may not give an item this name
+//   AttachItems::refusal(items)       the first item the operator must correct
+//                                     before the list is saved, and why
 //
 // Reading never fails on content: lines may end in CR LF, LF or CR, bytes
 // that are not GB18030 become U+FFFD, a last name without its price line
 // gets an empty price, and blank lines at the end are ignored.
 #pragma once
 
+#include "common/Result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <utility>
+#include <optional>
 
 namespace brenvik {
 
@@ -35,38 +40,19 @@ struct AttachPriceItem
 
 using AttachPriceList = QList<AttachPriceItem>;
 
-// The outcome of an operation on the charge files: success, or failure with
-// a text an operator can read.
-struct AttachResult
-{
-    bool ok = true;
-    QString error;
-
-    static AttachResult success() { return {}; }
-    static AttachResult failure(QString error) { return {false, std::move(error)}; }
-
-    explicit operator bool() const { return ok; }
-};
-
 class AttachItems
 {
 public:
-    struct Loaded
-    {
-        bool ok = true;
-        QString error; // the file exists but could not be read
-        AttachPriceList items;
-    };
-
     static QString fileName() { return QStringLiteral("Attach.lst"); }
     static QString filePath(const QString& dataFolder);
     // The name "添加" gives a new item, and its price.
     static QString newItemName() { return QStringLiteral("新增收费项目"); }
     static QString newItemPrice() { return QStringLiteral("0"); }
 
-    static Loaded load(const QString& dataFolder);
+    // An error only when the file exists but could not be read.
+    static Result<AttachPriceList> load(const QString& dataFolder);
     // Refuses (and writes nothing) when a name or price holds a line break.
-    static AttachResult save(const QString& dataFolder, const AttachPriceList& items);
+    static Result<> save(const QString& dataFolder, const AttachPriceList& items);
 
     static AttachPriceList parse(const QByteArray& bytes);
     static QByteArray format(const AttachPriceList& items);
@@ -75,6 +61,17 @@ public:
     // shown as it is. A line break would split the item across the lines of
     // the files; "{F}" marks session fees moved from another computer.
     static QString nameProblem(const QString& name);
+
+    // An item of the edited list that may not be saved so: its index and the
+    // text for the operator ("第 N 个收费项目无法保存：…").
+    struct Refusal
+    {
+        qsizetype index = 0;
+        QString text;
+    };
+    // The first item whose name the operator may not give (nameProblem) or
+    // that has only blanks for a name; nothing when the list may be saved.
+    static std::optional<Refusal> refusal(const AttachPriceList& items);
 
     // Shared with the bill file: the lines of a text file (CR LF, LF or CR
     // ends; the break after the last line adds no line).

@@ -100,6 +100,8 @@ QString ServerCore::loadSettings()
         m_operators = OperatorList::load(*m_registry);
     }
     m_payOff = PayOffList::load(m_options.dataFolder);
+    // Shown when the editor opens, which reads the file again.
+    reloadPriceList();
     m_optional = {m_settings.unlockMenu, m_settings.taskMenu, m_settings.runMenu};
     m_operatorName.clear();
     m_rights = QString(OperatorList::RightCount, u'1');
@@ -297,6 +299,57 @@ Result<> ServerCore::revokeEnrolment(const QString& computer)
         writeEvent(QStringLiteral("吊销计算机%1的登记").arg(computer));
     }
     return revoked;
+}
+
+Result<> ServerCore::reloadPriceList()
+{
+    Result<AttachPriceList> loaded = AttachItems::load(m_options.dataFolder);
+    if (!loaded) {
+        m_priceList.clear();
+        return Result<>::failure(loaded.error());
+    }
+    m_priceList = std::move(loaded).value();
+    return Result<>::success();
+}
+
+void ServerCore::setPriceItemName(qsizetype index, const QString& name)
+{
+    if (index >= 0 && index < m_priceList.size()) {
+        m_priceList[index].name = name;
+    }
+}
+
+void ServerCore::setPriceItemPrice(qsizetype index, const QString& price)
+{
+    if (index >= 0 && index < m_priceList.size()) {
+        m_priceList[index].price = price;
+    }
+}
+
+qsizetype ServerCore::addPriceItem()
+{
+    m_priceList.append({AttachItems::newItemName(), AttachItems::newItemPrice()});
+    return m_priceList.size() - 1;
+}
+
+void ServerCore::removePriceItem(qsizetype index)
+{
+    if (index >= 0 && index < m_priceList.size()) {
+        m_priceList.removeAt(index);
+    }
+}
+
+std::optional<AttachItems::Refusal> ServerCore::priceListRefusal() const
+{
+    return AttachItems::refusal(m_priceList);
+}
+
+Result<> ServerCore::savePriceList()
+{
+    if (const std::optional<AttachItems::Refusal> refused = priceListRefusal()) {
+        return Result<>::failure(refused->text);
+    }
+    return AttachItems::save(m_options.dataFolder, m_priceList);
 }
 
 } // namespace brenvik

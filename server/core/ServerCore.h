@@ -15,10 +15,14 @@
 //   core.logOn(index) …           // when operators exist (the log-on window asks)
 //   core.openNetwork();           // announce, poll the room, start the tick
 //   core.restoreComputerStates(); core.openDataSource();
+//
+// It also holds the price list of additional charges (Attach.lst) as the
+// editor has it, saved or not: the bill windows offer that list.
 #pragma once
 
 #include "common/Result.h"
 #include "common/net/RoomKeys.h"
+#include "server/charges/AttachItems.h"
 #include "server/room/RoomServices.h"
 #include "server/room/SessionCharges.h"
 #include "server/settings/ServerSettings.h"
@@ -96,9 +100,9 @@ public:
 
     // One Server per data folder: false when another one holds it.
     bool claimDataFolder();
-    // Reads registry.ini, Server's keys, the settings, the operators and
-    // PayOffCom.lst. A damaged registry.ini is set aside and Server goes on on
-    // its defaults: the text says so (empty when all was well).
+    // Reads registry.ini, Server's keys, the settings, the operators,
+    // PayOffCom.lst and the price list (an unreadable one is left empty). A damaged registry.ini is set aside and
+    // Server goes on on its defaults: the text says so (empty when all was well).
     QString loadSettings();
     // Whether an operator must log on (the list is not empty).
     bool needsLogOn() const { return !m_operators.isEmpty(); }
@@ -219,6 +223,27 @@ public:
     // Writes Memo.txt; an empty text (only blanks) deletes it.
     Result<> saveMemo(const QString& text) const;
 
+    // --- The price list of additional charges (Attach.lst) -----------------
+
+    // The list as the editor holds it, saved or not.
+    const AttachPriceList& priceList() const { return m_priceList; }
+    // Reads Attach.lst again; changes not saved are gone. When the file
+    // cannot be read the list is empty and the error says why.
+    Result<> reloadPriceList();
+    // The editor's changes, taken at once; Attach.lst is written only by
+    // savePriceList(). An index outside the list changes nothing.
+    void setPriceItemName(qsizetype index, const QString& name);
+    void setPriceItemPrice(qsizetype index, const QString& price);
+    // Appends "新增收费项目" at price 0; its index.
+    qsizetype addPriceItem();
+    void removePriceItem(qsizetype index);
+    // The first item the operator must correct before the list is saved.
+    std::optional<AttachItems::Refusal> priceListRefusal() const;
+    // Writes Attach.lst. Refused, with nothing written, with the text of
+    // priceListRefusal() when an item may not be saved so; an error when the
+    // file cannot be written.
+    Result<> savePriceList();
+
     // --- Passwords, settings, leaving ---------------------------------------
 
     // Checks a typed password against one of the stored passwords; a value
@@ -272,6 +297,7 @@ private:
     QString m_rights;
     bool m_operatorChanged = false;
     QStringList m_payOff;
+    AttachPriceList m_priceList;
     std::unique_ptr<ComputerList> m_computers;
     std::unique_ptr<ServerMain> m_network;
     std::unique_ptr<Database> m_database;

@@ -199,10 +199,11 @@ Result<CheckoutBill> Checkout::makeBill(const ComputerEntry& row, bool withCard)
         return Result<CheckoutBill>::failure(billingProblem(billed));
     }
     const AttachBill::Contents goods = AttachBill::read(m_context.dataFolder, row.name);
-    const AttachAmount goodsTotal = AttachTotal(m_context.dataFolder, row.name);
-    const AttachAmount moved = TransferredTotal(m_context.dataFolder, row.name);
+    const Result<Money> goodsTotal = AttachTotal(m_context.dataFolder, row.name);
+    const Result<Money> moved = TransferredTotal(m_context.dataFolder, row.name);
     if (!goods.ok || !goodsTotal || !moved) {
-        return Result<CheckoutBill>::failure(!goods.ok ? goods.error : (!goodsTotal ? goodsTotal.error : moved.error));
+        return Result<CheckoutBill>::failure(!goods.ok ? goods.error
+                                                       : (!goodsTotal ? goodsTotal.error() : moved.error()));
     }
 
     CheckoutBill bill;
@@ -225,8 +226,8 @@ Result<CheckoutBill> Checkout::makeBill(const ComputerEntry& row, bool withCard)
             bill.timeFee = *memberFee;
         }
     }
-    bill.goods = goodsTotal.amount;
-    bill.moved = moved.amount;
+    bill.goods = *goodsTotal;
+    bill.moved = *moved;
     bill.due = bill.goods + bill.timeFee;
     bill.items = goods.items;
     bill.deposit = row.deposit();
@@ -501,8 +502,8 @@ Result<> Checkout::settle(const Settlement& s)
         moveFee(journal);
         step(Step::Transferred);
     }
-    if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, s.computer); !removed) {
-        Q_EMIT problem(removed.error);
+    if (const Result<> removed = AttachBill::remove(m_context.dataFolder, s.computer); !removed) {
+        Q_EMIT problem(removed.error());
     }
     step(Step::BillDeleted);
     closeRow(s.computer);
@@ -562,20 +563,19 @@ void Checkout::writeRows(const Settlement& s)
         q.execute();
     }
     q.clear();
-    const AttachResult sales =
-        RecordSales(db, m_context.clock, m_context.operatorName, m_context.dataFolder, s.computer);
+    const Result<> sales = RecordSales(db, m_context.clock, m_context.operatorName, m_context.dataFolder, s.computer);
     if (!sales) {
-        throw BillUnreadable{sales.error};
+        throw BillUnreadable{sales.error()};
     }
 }
 
 void Checkout::moveFee(const Journal& journal)
 {
-    const AttachResult moved = AppendAttachItem(m_context.dataFolder, journal.transferTo, journal.itemName,
-                                                journal.amount, journal.amount, QStringLiteral("1"));
+    const Result<> moved = AppendAttachItem(m_context.dataFolder, journal.transferTo, journal.itemName, journal.amount,
+                                            journal.amount, QStringLiteral("1"));
     if (!moved) {
         Q_EMIT problem(QStringLiteral("上机费已经结算，但没能记到计算机\"") + journal.transferTo +
-                       QStringLiteral("\"的附加费中，请手工添加：") + moved.error);
+                       QStringLiteral("\"的附加费中，请手工添加：") + moved.error());
     }
 }
 
@@ -696,8 +696,8 @@ std::optional<QString> Checkout::recover()
         AttachBill::read(m_context.dataFolder, journal.transferTo).items.size() == journal.targetItems) {
         moveFee(journal);
     }
-    if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, journal.computer); !removed) {
-        Q_EMIT problem(removed.error);
+    if (const Result<> removed = AttachBill::remove(m_context.dataFolder, journal.computer); !removed) {
+        Q_EMIT problem(removed.error());
     }
     closeRow(journal.computer);
     return journal.computer;

@@ -181,8 +181,8 @@ void ClientRequests::startMemberSession(const QString& computer, const QString& 
     m_context.room.SaveComputerStates();
     m_context.room.SendToComputer(computer, Protocol::startSession(Protocol::modeFor(type)));
     // Whatever was on the computer's bill belonged to the one before.
-    if (const AttachResult removed = AttachBill::remove(m_context.dataFolder, computer); !removed) {
-        qCWarning(lcRequests) << "the bill of" << computer << "could not be deleted:" << removed.error;
+    if (const Result<> removed = AttachBill::remove(m_context.dataFolder, computer); !removed) {
+        qCWarning(lcRequests) << "the bill of" << computer << "could not be deleted:" << removed.error();
     }
 }
 
@@ -217,12 +217,12 @@ void ClientRequests::changeToInternetRequested(const QString& computer)
             return;
         }
         const QString feeText = fee->toString();
-        const AttachResult added = AppendAttachItem(m_context.dataFolder, computer,
-                                                    DateTime::longTime(now.time()) + QStringLiteral("以前普通上机"),
-                                                    feeText, feeText, QStringLiteral("1"));
+        const Result<> added = AppendAttachItem(m_context.dataFolder, computer,
+                                                DateTime::longTime(now.time()) + QStringLiteral("以前普通上机"),
+                                                feeText, feeText, QStringLiteral("1"));
         if (!added) {
             qCWarning(lcRequests) << "the game time of" << computer
-                                  << "could not be put on its bill; the session stays as it was:" << added.error;
+                                  << "could not be put on its bill; the session stays as it was:" << added.error();
             return;
         }
     }
@@ -249,12 +249,12 @@ Result<QStringList> ClientRequests::billLines(const ComputerEntry& row) const
         return Result<QStringList>::failure(fee.error());
     }
     const qint64 minutes = elapsedSessionMinutes(row.billed(), now).value_or(0);
-    const AttachAmount attached = AttachTotal(m_context.dataFolder, row.name);
+    const Result<Money> attached = AttachTotal(m_context.dataFolder, row.name);
     if (!attached) {
         return Result<QStringList>::failure(
-            QStringLiteral("计算机“%1”的附加费用无法读取：%2").arg(row.name, attached.error));
+            QStringLiteral("计算机“%1”的附加费用无法读取：%2").arg(row.name, attached.error()));
     }
-    const Money extra = attached.amount;
+    const Money extra = *attached;
 
     QStringList lines{QStringLiteral("您从") + row.startTime + QStringLiteral("开始上机, 到目前为止已经上了") +
                           QString::number(minutes / 60) + QStringLiteral("小时") + QString::number(minutes % 60) +

@@ -14,10 +14,10 @@ SessionCharges SessionCharges::of(const ComputerEntry& row, const FeeInputs& inp
     SessionCharges charges;
     charges.minutes = elapsedSessionMinutes(row.billed(), now).value_or(0);
     charges.fee = TimeFee(row.billed(), inputs, payOffComputers, now);
-    const AttachAmount goods = AttachTotal(dataFolder, row.name);
+    const Result<Money> goods = AttachTotal(dataFolder, row.name);
     charges.goods =
-        goods ? Result<Money>(goods.amount)
-              : Result<Money>::failure(QStringLiteral("计算机“%1”的附加费用无法读取：%2").arg(row.name, goods.error));
+        goods ? goods
+              : Result<Money>::failure(QStringLiteral("计算机“%1”的附加费用无法读取：%2").arg(row.name, goods.error()));
     return charges;
 }
 

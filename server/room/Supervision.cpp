@@ -86,9 +86,9 @@ void Supervision::tick()
         ComputerEntry& row = *computers.find(entry->name);
         Running item{row.name, row.cardId, row.startStamp(), elapsedSessionMinutes(row.billed(), now), {}, {}};
         const Result<Money> fee = TimeFee(row.billed(), inputs, m_context.payOffComputers, now);
-        const AttachAmount goods = AttachTotal(m_context.dataFolder, row.name);
+        const Result<Money> goods = AttachTotal(m_context.dataFolder, row.name);
         if (fee && goods) {
-            item.charges = *fee + goods.amount;
+            item.charges = *fee + *goods;
         }
         const QString used = item.minutes ? usedTimeText(*item.minutes) : QString();
         const QString feeText = item.charges ? item.charges->toString() : QStringLiteral("无法计算");

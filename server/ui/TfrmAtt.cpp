@@ -133,8 +133,8 @@ void TfrmAtt::btnDelClick()
 
 void TfrmAtt::btnOKClick()
 {
-    if (const AttachResult written = AttachBill::write(m_dataFolder, m_computerName, items()); !written) {
-        m_dialogs.message(written.error, QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    if (const Result<> written = AttachBill::write(m_dataFolder, m_computerName, items()); !written) {
+        m_dialogs.message(written.error(), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return;
     }
     accept();

@@ -15,7 +15,8 @@
 //       the window itself, the bill loaded; loadError() when it could not be
 //   items()   the items as the list holds them now
 //
-// priceList is the price list as the price list editor (TfrmFujia) holds it.
+// priceList is the price list as the core holds it (ServerCore::priceList(),
+// edited in TfrmFujia, saved or not).
 #pragma once
 
 #include "server/charges/AttachBill.h"

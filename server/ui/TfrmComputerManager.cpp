@@ -90,7 +90,7 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
                                                        m_core.memberCards(), m_services.dialogs, m_core.clock(), m_core,
                                                        m_services.printer, &m_core.dataSourceErrors()},
                                           this);
-    m_priceList = std::make_unique<TfrmFujia>(m_core.dataFolder(), m_services.dialogs, this);
+    m_priceList = std::make_unique<TfrmFujia>(m_core, m_services.dialogs, this);
     m_get = std::make_unique<TfrmGet>(GetContext{m_core.checkout(), m_core.settings(), m_core.OperatorName(),
                                                  m_core.clock(), m_services.dialogs, m_core.dataSourceErrors(),
                                                  m_services.printer},

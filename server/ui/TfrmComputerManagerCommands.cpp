@@ -213,7 +213,7 @@ void TfrmComputerManager::reopenClick()
 void TfrmComputerManager::attachClick()
 {
     if (const QString pc = selectedNames().value(0); !pc.isEmpty()) {
-        TfrmAtt::openBill(m_core.dataFolder(), pc, m_priceList->priceList(), m_services.dialogs, this);
+        TfrmAtt::openBill(m_core.dataFolder(), pc, m_core.priceList(), m_services.dialogs, this);
         updateInfoPanel();
     }
 }

@@ -1,6 +1,7 @@
 #include "server/ui/TfrmFujia.h"
 
 #include "common/dialogs/Dialogs.h"
+#include "server/core/ServerCore.h"
 #include "ui_TfrmFujia.h"
 
 #include <QHeaderView>
@@ -24,9 +25,9 @@ enum Column
 
 } // namespace
 
-TfrmFujia::TfrmFujia(QString dataFolder, Dialogs& dialogs, QWidget* parent)
+TfrmFujia::TfrmFujia(ServerCore& core, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
-    , m_dataFolder(std::move(dataFolder))
+    , m_core(core)
     , m_dialogs(dialogs)
     , ui(std::make_unique<Ui::TfrmFujia>())
 {
@@ -45,43 +46,38 @@ TfrmFujia::TfrmFujia(QString dataFolder, Dialogs& dialogs, QWidget* parent)
     connect(ui->btnAdd, &QPushButton::clicked, this, &TfrmFujia::btnAddClick);
     connect(ui->btnDel, &QPushButton::clicked, this, &TfrmFujia::btnDelClick);
     connect(ui->btnSave, &QPushButton::clicked, this, &TfrmFujia::btnSaveClick);
-    reload();
+    showList();
 }
 
 TfrmFujia::~TfrmFujia() = default;
 
-AttachPriceList TfrmFujia::priceList() const
-{
-    AttachPriceList items;
-    for (int row = 0; row < ui->lvList->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* line = ui->lvList->topLevelItem(row);
-        items.append({line->text(NameColumn), line->text(PriceColumn)});
-    }
-    return items;
-}
-
 void TfrmFujia::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QString error = reload(); !error.isEmpty()) {
+    if (const Result<> loaded = reload(); !loaded) {
         // Once the window is up, so that the box stands in front of it.
-        QTimer::singleShot(0, this, [this, error] {
+        QTimer::singleShot(0, this, [this, error = loaded.error()] {
             m_dialogs.message(error, QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         });
     }
 }
 
-QString TfrmFujia::reload()
+Result<> TfrmFujia::reload()
+{
+    Result<> loaded = m_core.reloadPriceList();
+    showList();
+    return loaded;
+}
+
+void TfrmFujia::showList()
 {
     // Closes the edit strip before its row goes away.
     ui->lvList->setCurrentItem(nullptr);
     ui->lvList->clear();
-    const AttachItems::Loaded loaded = AttachItems::load(m_dataFolder);
-    for (const AttachPriceItem& item : loaded.items) {
+    for (const AttachPriceItem& item : m_core.priceList()) {
         appendRow(item);
     }
     updateButtons();
-    return loaded.error;
 }
 
 QTreeWidgetItem* TfrmFujia::appendRow(const AttachPriceItem& item)
@@ -113,8 +109,16 @@ QLineEdit* TfrmFujia::stripField(QTreeWidgetItem* row, int column, const QString
     field->setObjectName(objectName);
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: #fff6bf; border: 1px solid palette(highlight); }"));
-    // Every change goes into the item at once.
-    connect(field, &QLineEdit::textChanged, field, [row, column](const QString& text) { row->setText(column, text); });
+    // Every change goes into the core's list at once.
+    connect(field, &QLineEdit::textChanged, field, [this, row, column](const QString& text) {
+        row->setText(column, text);
+        const int index = ui->lvList->indexOfTopLevelItem(row);
+        if (column == NameColumn) {
+            m_core.setPriceItemName(index, text);
+        } else {
+            m_core.setPriceItemPrice(index, text);
+        }
+    });
     ui->lvList->setItemWidget(row, column, field);
     return field;
 }
@@ -126,7 +130,8 @@ void TfrmFujia::updateButtons()
 
 void TfrmFujia::btnAddClick()
 {
-    QTreeWidgetItem* row = appendRow({AttachItems::newItemName(), AttachItems::newItemPrice()});
+    const qsizetype index = m_core.addPriceItem();
+    QTreeWidgetItem* row = appendRow(m_core.priceList().at(index));
     ui->lvList->setCurrentItem(row);
     ui->lvList->scrollToItem(row);
     if (auto* name = qobject_cast<QLineEdit*>(ui->lvList->itemWidget(row, NameColumn))) {
@@ -148,27 +153,21 @@ void TfrmFujia::btnDelClick()
     if (ui->lvList->currentItem() == row) {
         ui->lvList->setCurrentItem(nullptr);
     }
-    delete ui->lvList->takeTopLevelItem(ui->lvList->indexOfTopLevelItem(row));
+    const int index = ui->lvList->indexOfTopLevelItem(row);
+    m_core.removePriceItem(index);
+    delete ui->lvList->takeTopLevelItem(index);
     updateButtons();
 }
 
 void TfrmFujia::btnSaveClick()
 {
-    const AttachPriceList items = priceList();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QString problem = AttachItems::nameProblem(items.at(i).name);
-        if (problem.isEmpty() && items.at(i).name.trimmed().isEmpty()) {
-            problem = QStringLiteral("收费项目的名称不能为空。");
-        }
-        if (!problem.isEmpty()) {
-            ui->lvList->setCurrentItem(ui->lvList->topLevelItem(static_cast<int>(i)));
-            m_dialogs.message(QStringLiteral("第 %1 个收费项目无法保存：%2").arg(i + 1).arg(problem),
-                              QStringLiteral("提示"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-            return;
-        }
+    if (const std::optional<AttachItems::Refusal> refused = m_core.priceListRefusal()) {
+        ui->lvList->setCurrentItem(ui->lvList->topLevelItem(static_cast<int>(refused->index)));
+        m_dialogs.message(refused->text, QStringLiteral("提示"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+        return;
     }
-    if (const AttachResult saved = AttachItems::save(m_dataFolder, items); !saved) {
-        m_dialogs.message(saved.error, QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    if (const Result<> saved = m_core.savePriceList(); !saved) {
+        m_dialogs.message(saved.error(), QStringLiteral("错误"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
     }
 }
 

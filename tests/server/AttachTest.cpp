@@ -50,23 +50,23 @@ TEST_F(AttachTest, BillsLieInTheDataFolderUnderTheComputersName)
     // Names that are no plain file name never reach the disk.
     for (const char* name : {"", "../PC01", "a/b", "a\\b"}) {
         EXPECT_TRUE(billPath(name).isEmpty()) << name;
-        EXPECT_FALSE(AppendAttachItem(dir.path(), s(name), s("可乐"), s("2"), s("2"), s("1")).ok) << name;
-        EXPECT_FALSE(AttachTotal(dir.path(), s(name)).ok) << name;
+        EXPECT_FALSE(AppendAttachItem(dir.path(), s(name), s("可乐"), s("2"), s("2"), s("1")).ok()) << name;
+        EXPECT_FALSE(AttachTotal(dir.path(), s(name)).ok()) << name;
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
 }
 
 TEST_F(AttachTest, AnItemTypedAsTwoFiftyTimesThreeKeepsThePriceAsTypedAndTotalsSevenFifty)
 {
-    ASSERT_TRUE(AppendAttachItem(dir.path(), s("PC01"), s("可乐"), s("2.50"), s("7.5"), s("3")).ok);
+    ASSERT_TRUE(AppendAttachItem(dir.path(), s("PC01"), s("可乐"), s("2.50"), s("7.5"), s("3")).ok());
     // Name, price, quantity, total: the total comes last although it is passed before the quantity.
     EXPECT_EQ(dir.read(s("PC01.att")), gb("可乐\r\n2.50\r\n3\r\n7.5\r\n"));
-    const AttachAmount total = AttachTotal(dir.path(), s("PC01"));
-    ASSERT_TRUE(total.ok) << total.error.toStdString();
-    EXPECT_EQ(total.amount, yuan("7.50"));
+    const Result<Money> total = AttachTotal(dir.path(), s("PC01"));
+    ASSERT_TRUE(total.ok()) << total.error().toStdString();
+    EXPECT_EQ(*total, yuan("7.50"));
 
     // A second item goes after the first.
-    ASSERT_TRUE(AppendAttachItem(dir.path(), s("PC01"), s("PC02的上机费{F}"), s("6.5"), s("6.5"), s("1")).ok);
+    ASSERT_TRUE(AppendAttachItem(dir.path(), s("PC01"), s("PC02的上机费{F}"), s("6.5"), s("6.5"), s("1")).ok());
     const AttachBill::Contents bill = AttachBill::read(dir.path(), s("PC01"));
     ASSERT_EQ(bill.items.size(), 2);
     EXPECT_EQ(bill.items.at(0), (AttachItem{s("可乐"), s("2.50"), s("3"), s("7.5")}));
@@ -108,18 +108,18 @@ TEST_F(AttachTest, TotalsOfBillsAsTheyLieOnDisk)
         if (c.file) {
             dir.write(s("PC01.att"), *c.file);
         }
-        const AttachAmount total = AttachTotal(dir.path(), s("PC01"));
-        EXPECT_EQ(total.ok, c.totalOk) << total.error.toStdString();
+        const Result<Money> total = AttachTotal(dir.path(), s("PC01"));
+        EXPECT_EQ(total.ok(), c.totalOk) << total.error().toStdString();
         if (c.totalOk) {
-            EXPECT_EQ(total.amount, yuan(c.total));
+            EXPECT_EQ(*total, yuan(c.total));
         } else {
             // The message names the file, for the operator to find it.
-            EXPECT_TRUE(total.error.contains(s("PC01.att"))) << total.error.toStdString();
+            EXPECT_TRUE(total.error().contains(s("PC01.att"))) << total.error().toStdString();
         }
-        const AttachAmount moved = TransferredTotal(dir.path(), s("PC01"));
-        EXPECT_EQ(moved.ok, c.movedOk) << moved.error.toStdString();
+        const Result<Money> moved = TransferredTotal(dir.path(), s("PC01"));
+        EXPECT_EQ(moved.ok(), c.movedOk) << moved.error().toStdString();
         if (c.movedOk) {
-            EXPECT_EQ(moved.amount, yuan(c.moved));
+            EXPECT_EQ(*moved, yuan(c.moved));
         }
     }
 }
@@ -127,28 +127,28 @@ TEST_F(AttachTest, TotalsOfBillsAsTheyLieOnDisk)
 TEST_F(AttachTest, ABrokenTotalIsReportedWithItsLine)
 {
     dir.write(s("PC01.att"), gb("可乐\r\n2\r\n1\r\n2\r\n瓜子\r\n3\r\n1\r\n三元\r\n"));
-    const AttachAmount total = AttachTotal(dir.path(), s("PC01"));
-    ASSERT_FALSE(total.ok);
-    EXPECT_TRUE(total.error.contains(s("第 8 行"))) << total.error.toStdString();
-    EXPECT_TRUE(total.error.contains(s("三元"))) << total.error.toStdString();
+    const Result<Money> total = AttachTotal(dir.path(), s("PC01"));
+    ASSERT_FALSE(total.ok());
+    EXPECT_TRUE(total.error().contains(s("第 8 行"))) << total.error().toStdString();
+    EXPECT_TRUE(total.error().contains(s("三元"))) << total.error().toStdString();
 }
 
 TEST_F(AttachTest, WritingTheBill)
 {
     // An empty list leaves an empty file.
-    ASSERT_TRUE(AttachBill::write(dir.path(), s("PC01"), {}).ok);
+    ASSERT_TRUE(AttachBill::write(dir.path(), s("PC01"), {}).ok());
     EXPECT_TRUE(QFile::exists(billPath()));
     EXPECT_TRUE(dir.read(s("PC01.att")).isEmpty());
     EXPECT_TRUE(AttachBill::read(dir.path(), s("PC01")).exists);
 
     const QList<AttachItem> items{{s("打印"), s("0.5"), s("12"), s("6")}, {s("红牛"), s("6"), s("1"), s("6")}};
-    ASSERT_TRUE(AttachBill::write(dir.path(), s("PC01"), items).ok);
+    ASSERT_TRUE(AttachBill::write(dir.path(), s("PC01"), items).ok());
     EXPECT_EQ(dir.read(s("PC01.att")), gb("打印\r\n0.5\r\n12\r\n6\r\n红牛\r\n6\r\n1\r\n6\r\n"));
     EXPECT_EQ(AttachBill::read(dir.path(), s("PC01")).items, items);
 
-    ASSERT_TRUE(AttachBill::remove(dir.path(), s("PC01")).ok);
+    ASSERT_TRUE(AttachBill::remove(dir.path(), s("PC01")).ok());
     EXPECT_FALSE(AttachBill::exists(dir.path(), s("PC01")));
-    EXPECT_TRUE(AttachBill::remove(dir.path(), s("PC01")).ok) << "removing a bill that is gone is no failure";
+    EXPECT_TRUE(AttachBill::remove(dir.path(), s("PC01")).ok()) << "removing a bill that is gone is no failure";
 }
 
 TEST_F(AttachTest, ALineBreakInAnyFieldIsRefusedAndTheFileStaysAsItWas)
@@ -162,15 +162,15 @@ TEST_F(AttachTest, ALineBreakInAnyFieldIsRefusedAndTheFileStaysAsItWas)
                                  {s("可乐"), s("2"), s("1"), s("2\n")}};
     for (const AttachItem& item : broken) {
         SCOPED_TRACE(item.name.toStdString() + "|" + item.price.toStdString());
-        const AttachResult appended =
+        const Result<> appended =
             AppendAttachItem(dir.path(), s("PC01"), item.name, item.price, item.total, item.quantity);
-        EXPECT_FALSE(appended.ok);
-        EXPECT_TRUE(appended.error.contains(s("换行"))) << appended.error.toStdString();
-        EXPECT_FALSE(AttachBill::write(dir.path(), s("PC01"), {item}).ok);
+        EXPECT_FALSE(appended.ok());
+        EXPECT_TRUE(appended.error().contains(s("换行"))) << appended.error().toStdString();
+        EXPECT_FALSE(AttachBill::write(dir.path(), s("PC01"), {item}).ok());
         EXPECT_EQ(dir.read(s("PC01.att")), before);
     }
     // Nor is a bill created for it.
-    EXPECT_FALSE(AppendAttachItem(dir.path(), s("PC09"), s("a\nb"), s("1"), s("1"), s("1")).ok);
+    EXPECT_FALSE(AppendAttachItem(dir.path(), s("PC09"), s("a\nb"), s("1"), s("1"), s("1")).ok());
     EXPECT_FALSE(QFile::exists(billPath("PC09")));
 }
 
@@ -179,27 +179,30 @@ TEST_F(AttachTest, AppendingKeepsWhatIsThereByteForByte)
     // A hand-edited bill without a last line break, with bytes that are not GB18030.
     const QByteArray before = QByteArray("\x81\x30\r\n1\r\n1\r\n1");
     dir.write(s("PC01.att"), before);
-    ASSERT_TRUE(AppendAttachItem(dir.path(), s("PC01"), s("可乐"), s("2"), s("2"), s("1")).ok);
+    ASSERT_TRUE(AppendAttachItem(dir.path(), s("PC01"), s("可乐"), s("2"), s("2"), s("1")).ok());
     EXPECT_EQ(dir.read(s("PC01.att")), before + "\r\n" + gb("可乐\r\n2\r\n1\r\n2\r\n"));
 }
 
 TEST_F(AttachTest, ThePriceListRoundTrips)
 {
-    EXPECT_TRUE(AttachItems::load(dir.path()).ok);
-    EXPECT_TRUE(AttachItems::load(dir.path()).items.isEmpty()) << "no file: an empty list";
+    const Result<AttachPriceList> none = AttachItems::load(dir.path());
+    ASSERT_TRUE(none.ok()) << none.error().toStdString();
+    EXPECT_TRUE(none->isEmpty()) << "no file: an empty list";
 
     const AttachPriceList items{
         {s("可乐"), s("2.50")}, {s("上网卡 (月)"), s("100")}, {s("新增收费项目"), s("0")}, {s("待定"), QString()}};
-    ASSERT_TRUE(AttachItems::save(dir.path(), items).ok);
+    ASSERT_TRUE(AttachItems::save(dir.path(), items).ok());
     EXPECT_EQ(dir.read(s("Attach.lst")), gb("可乐\r\n2.50\r\n上网卡 (月)\r\n100\r\n新增收费项目\r\n0\r\n待定\r\n\r\n"));
-    const AttachItems::Loaded loaded = AttachItems::load(dir.path());
-    EXPECT_TRUE(loaded.ok);
+    const Result<AttachPriceList> loaded = AttachItems::load(dir.path());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
     // The last price is empty, and still read back as a price.
-    EXPECT_EQ(loaded.items, items);
+    EXPECT_EQ(*loaded, items);
 
-    ASSERT_TRUE(AttachItems::save(dir.path(), {}).ok);
+    ASSERT_TRUE(AttachItems::save(dir.path(), {}).ok());
     EXPECT_TRUE(QFile::exists(AttachItems::filePath(dir.path())));
-    EXPECT_TRUE(AttachItems::load(dir.path()).items.isEmpty());
+    const Result<AttachPriceList> empty = AttachItems::load(dir.path());
+    ASSERT_TRUE(empty.ok()) << empty.error().toStdString();
+    EXPECT_TRUE(empty->isEmpty());
 }
 
 TEST_F(AttachTest, PriceListsAsTheyLieOnDisk)
@@ -220,7 +223,7 @@ TEST_F(AttachTest, PriceListsAsTheyLieOnDisk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         dir.write(s("Attach.lst"), c.file);
-        EXPECT_EQ(AttachItems::load(dir.path()).items, c.items);
+        EXPECT_EQ(AttachItems::load(dir.path()).valueOr({}), c.items);
     }
 }
 
@@ -228,9 +231,9 @@ TEST_F(AttachTest, APriceListWithALineBreakInANameIsNotSaved)
 {
     const QByteArray before = gb("可乐\r\n2\r\n");
     dir.write(s("Attach.lst"), before);
-    const AttachResult saved = AttachItems::save(dir.path(), {{s("红牛"), s("6")}, {s("瓜\n子"), s("3")}});
-    EXPECT_FALSE(saved.ok);
-    EXPECT_TRUE(saved.error.contains(s("换行"))) << saved.error.toStdString();
+    const Result<> saved = AttachItems::save(dir.path(), {{s("红牛"), s("6")}, {s("瓜\n子"), s("3")}});
+    EXPECT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains(s("换行"))) << saved.error().toStdString();
     EXPECT_EQ(dir.read(s("Attach.lst")), before);
 
     // What the windows refuse from the operator: line breaks and the mark of moved fees.
@@ -275,7 +278,7 @@ protected:
         return result;
     }
 
-    AttachResult record(const char* computer = "PC01")
+    Result<> record(const char* computer = "PC01")
     {
         return RecordSales(*database, clock, s("张三"), dir.path(), s(computer));
     }
@@ -319,8 +322,8 @@ TEST_F(RecordSalesTest, OneRowPerSoldItemAStepApartMovedFeesSkippedButCounted)
         SCOPED_TRACE(c.label);
         QSqlQuery(database->connection()).exec(s("DELETE FROM Sales"));
         dir.write(s("PC01.att"), c.bill);
-        const AttachResult recorded = record();
-        ASSERT_TRUE(recorded.ok) << recorded.error.toStdString();
+        const Result<> recorded = record();
+        ASSERT_TRUE(recorded.ok()) << recorded.error().toStdString();
         const QList<Row> written = rows();
         ASSERT_EQ(written.size(), c.rows.size());
         for (qsizetype i = 0; i < written.size(); ++i) {
@@ -338,7 +341,7 @@ TEST_F(RecordSalesTest, OneRowPerSoldItemAStepApartMovedFeesSkippedButCounted)
 
 TEST_F(RecordSalesTest, NothingIsWrittenWithoutABillOrFromABrokenOne)
 {
-    EXPECT_TRUE(record("PC07").ok);
+    EXPECT_TRUE(record("PC07").ok());
     EXPECT_FALSE(QFile::exists(billPath("PC07")));
 
     // The first item is fine; a later one cannot be read, so no row at all.
@@ -356,9 +359,9 @@ TEST_F(RecordSalesTest, NothingIsWrittenWithoutABillOrFromABrokenOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         dir.write(s("PC01.att"), c.bill);
-        const AttachResult recorded = record();
-        EXPECT_FALSE(recorded.ok);
-        EXPECT_TRUE(recorded.error.contains(s(c.named))) << recorded.error.toStdString();
+        const Result<> recorded = record();
+        EXPECT_FALSE(recorded.ok());
+        EXPECT_TRUE(recorded.error().contains(s(c.named))) << recorded.error().toStdString();
         EXPECT_TRUE(rows().isEmpty());
     }
 }
@@ -373,6 +376,6 @@ TEST_F(RecordSalesTest, AFailingRowTakesTheWholeBillBack)
     EXPECT_TRUE(rows().isEmpty());
     // The connection is usable afterwards.
     dir.write(s("PC01.att"), gb("可乐\r\n2\r\n1\r\n2\r\n"));
-    EXPECT_TRUE(record().ok);
+    EXPECT_TRUE(record().ok());
     EXPECT_EQ(rows().size(), 1);
 }

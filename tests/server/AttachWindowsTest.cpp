@@ -1,10 +1,16 @@
 #include "common/AnsiText.h"
+#include "common/Clock.h"
 #include "server/charges/AttachBill.h"
 #include "server/charges/AttachItems.h"
+#include "server/core/ServerCore.h"
 #include "server/ui/TfrmAtt.h"
 #include "server/ui/TfrmAttShou.h"
 #include "server/ui/TfrmFujia.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -233,8 +239,8 @@ TEST_F(AttachWindowsTest, ItemsAddedAreWrittenOnConfirmAndDroppedOnCancel)
         EXPECT_FALSE(window.isVisible());
         if (confirm) {
             EXPECT_EQ(dir.read(s("PC01.att")), before + gb("可乐\r\n2.50\r\n3\r\n7.5\r\n"));
-            EXPECT_EQ(AttachTotal(dir.path(), s("PC01")).amount, *Money::parse(s("14")));
-            EXPECT_EQ(TransferredTotal(dir.path(), s("PC01")).amount, *Money::parse(s("6.5")));
+            EXPECT_EQ(AttachTotal(dir.path(), s("PC01")).valueOr(Money()), *Money::parse(s("14")));
+            EXPECT_EQ(TransferredTotal(dir.path(), s("PC01")).valueOr(Money()), *Money::parse(s("6.5")));
         } else {
             EXPECT_EQ(dir.read(s("PC01.att")), before);
         }
@@ -272,7 +278,7 @@ TEST_F(AttachWindowsTest, DeletingAnItemAsksFirst)
 TEST_F(AttachWindowsTest, ABrokenBillOpensAndCanBeRepaired)
 {
     dir.write(s("PC01.att"), gb("可乐\r\n2\r\n1\r\n两元\r\n瓜子\r\n3\r\n1\r\n3\r\n"));
-    ASSERT_FALSE(AttachTotal(dir.path(), s("PC01")).ok);
+    ASSERT_FALSE(AttachTotal(dir.path(), s("PC01")).ok());
     TfrmAtt window(dir.path(), s("PC01"), priceList, dialogs);
     EXPECT_TRUE(window.loadError().isEmpty());
     window.show();
@@ -282,9 +288,9 @@ TEST_F(AttachWindowsTest, ABrokenBillOpensAndCanBeRepaired)
     dialogs.answerMessage(Dialogs::Button::Yes);
     click(window, "btnDel");
     click(window, "btnOK");
-    const AttachAmount total = AttachTotal(dir.path(), s("PC01"));
-    EXPECT_TRUE(total.ok);
-    EXPECT_EQ(total.amount, Money::fromYuan(3));
+    const Result<Money> total = AttachTotal(dir.path(), s("PC01"));
+    ASSERT_TRUE(total.ok()) << total.error().toStdString();
+    EXPECT_EQ(*total, Money::fromYuan(3));
 }
 
 TEST_F(AttachWindowsTest, OpeningTheBillOfANameThatCannotBeAFileSaysSoAndOpensNothing)
@@ -313,9 +319,17 @@ TEST_F(AttachWindowsTest, OpenBillRunsTheWindowModallyForOneComputer)
 
 namespace {
 
+// The editor on a core of its own, which holds the list.
 class TfrmFujiaTest : public AttachWindowsTest
 {
 protected:
+    // The price list file as it is, read as Server reads it at start-up.
+    void startCore(const AttachPriceList& items)
+    {
+        ASSERT_TRUE(AttachItems::save(dir.path(), items).ok());
+        core.loadSettings();
+    }
+
     QLineEdit* field(const TfrmFujia& window, const char* name)
     {
         // Fields of rows left behind are deleted once the event loop runs.
@@ -324,14 +338,21 @@ protected:
         EXPECT_EQ(fields.size(), 1) << name;
         return fields.isEmpty() ? nullptr : fields.first();
     }
+
+    TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
+    FakeSoundPlayer sound;
+    FakeHostName hostName{QStringLiteral("COUNTER")};
+    FakeLauncher launcher;
+    FakeDataSourceErrorReporter dataErrors;
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
 };
 
 } // namespace
 
 TEST_F(TfrmFujiaTest, EditingAddingDeletingAndSavingThePriceList)
 {
-    ASSERT_TRUE(AttachItems::save(dir.path(), priceList).ok);
-    TfrmFujia window(dir.path(), dialogs);
+    startCore(priceList);
+    TfrmFujia window(core, dialogs);
     EXPECT_EQ(window.windowTitle(), s("附加费用管理"));
     EXPECT_EQ(child<QLabel>(window, "lblReminder")->text(), s("做完了修改记着要保存哦！ ^_^"));
     EXPECT_EQ(child<QPushButton>(window, "btnSave")->text(), s("保存"));
@@ -339,8 +360,9 @@ TEST_F(TfrmFujiaTest, EditingAddingDeletingAndSavingThePriceList)
     EXPECT_EQ(child<QPushButton>(window, "btnDel")->text(), s("删除"));
     auto* list = child<QTreeWidget>(window, "lvList");
     EXPECT_EQ(headers(*list), (QStringList{s("收费项目"), s("费用(元)")}));
-    // Loaded as soon as it is created: the bill windows take the list from here.
-    EXPECT_EQ(window.priceList(), priceList);
+    // The list the core read at start-up, shown as soon as the window is created.
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(rowTexts(*list, 2), (QStringList{s("打印"), s("0.5")}));
     window.show();
 
     // The edit strip over the selected row writes every change at once.
@@ -353,7 +375,7 @@ TEST_F(TfrmFujiaTest, EditingAddingDeletingAndSavingThePriceList)
     price->clear();
     price->setFocus();
     QTest::keyClicks(price, QStringLiteral("6x.5.0"));
-    EXPECT_EQ(window.priceList().at(1), (AttachPriceItem{s("红牛(罐)"), s("6.50")}));
+    EXPECT_EQ(core.priceList().at(1), (AttachPriceItem{s("红牛(罐)"), s("6.50")}));
     EXPECT_EQ(rowTexts(*list, 1), (QStringList{s("红牛(罐)"), s("6.50")}));
 
     // Moving to another row moves the strip.
@@ -378,35 +400,35 @@ TEST_F(TfrmFujiaTest, EditingAddingDeletingAndSavingThePriceList)
     EXPECT_EQ(list->topLevelItemCount(), 3);
 
     // Nothing reaches the file before "保存".
-    EXPECT_EQ(AttachItems::load(dir.path()).items, priceList);
+    EXPECT_EQ(AttachItems::load(dir.path()).valueOr({}), priceList);
     click(window, "btnSave");
     EXPECT_EQ(dir.read(s("Attach.lst")), gb("可乐\r\n2.50\r\n红牛(罐)\r\n6.50\r\n瓜子\r\n0\r\n"));
 }
 
 TEST_F(TfrmFujiaTest, ChangesNotSavedAreGoneTheNextTimeItShows)
 {
-    ASSERT_TRUE(AttachItems::save(dir.path(), priceList).ok);
-    TfrmFujia window(dir.path(), dialogs);
+    startCore(priceList);
+    TfrmFujia window(core, dialogs);
     window.show();
     click(window, "btnAdd");
-    EXPECT_EQ(window.priceList().size(), 4);
+    EXPECT_EQ(core.priceList().size(), 4);
     window.hide();
     // Until it shows again, the list is as the operator left it.
-    EXPECT_EQ(window.priceList().size(), 4);
+    EXPECT_EQ(core.priceList().size(), 4);
 
     // Changed on disk meanwhile: the window shows the file.
-    ASSERT_TRUE(AttachItems::save(dir.path(), {{s("矿泉水"), s("1.5")}}).ok);
+    ASSERT_TRUE(AttachItems::save(dir.path(), {{s("矿泉水"), s("1.5")}}).ok());
     window.show();
-    EXPECT_EQ(window.priceList(), (AttachPriceList{{s("矿泉水"), s("1.5")}}));
+    EXPECT_EQ(core.priceList(), (AttachPriceList{{s("矿泉水"), s("1.5")}}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 0) << "no edit strip without a selection";
 }
 
 TEST_F(TfrmFujiaTest, ANameWithALineBreakIsNotSaved)
 {
-    ASSERT_TRUE(AttachItems::save(dir.path(), priceList).ok);
+    startCore(priceList);
     const QByteArray before = dir.read(s("Attach.lst"));
-    TfrmFujia window(dir.path(), dialogs);
+    TfrmFujia window(core, dialogs);
     window.show();
     auto* list = child<QTreeWidget>(window, "lvList");
     for (const char* bad : {"可\n乐", "可乐{F}", " "}) {
@@ -430,11 +452,12 @@ TEST_F(TfrmFujiaTest, ANameWithALineBreakIsNotSaved)
 
 TEST_F(TfrmFujiaTest, TheBillWindowsOfferTheListAsTheEditorHoldsIt)
 {
-    TfrmFujia editor(dir.path(), dialogs);
+    core.loadSettings(); // no price list file
+    TfrmFujia editor(core, dialogs);
     editor.show();
     click(editor, "btnAdd");
     editor.hide();
-    TfrmAttShou add(editor.priceList(), dialogs);
+    TfrmAttShou add(core.priceList(), dialogs);
     auto* subject = child<QComboBox>(add, "cbxSubject");
     ASSERT_EQ(subject->count(), 1);
     subject->setEditText(s("新增收费项目"));

@@ -11,6 +11,7 @@
 #include "common/RegistryKeys.h"
 #include "common/db/Database.h"
 #include "common/net/RoomKeys.h"
+#include "server/charges/AttachItems.h"
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/room/SessionStart.h"
@@ -26,6 +27,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -161,6 +163,93 @@ TEST_F(ServerCoreTest, TheNotePadAndTheStatesAtExit)
     ComputerList saved;
     ASSERT_TRUE(ComputerStateFile::load(saved, dir.path(), clock.now()).ok());
     EXPECT_EQ(saved.sessionCount(), 1);
+}
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray gb(const char* text)
+{
+    return AnsiText::encode(u8(text));
+}
+
+} // namespace
+
+TEST_F(ServerCoreTest, ThePriceListIsEditedInTheCoreAndWrittenOnlyWhenSaved)
+{
+    EXPECT_TRUE(core.priceList().isEmpty()) << "no Attach.lst";
+    const QByteArray file = gb("可乐\r\n2.50\r\n红牛\r\n6\r\n");
+    dir.write(AttachItems::fileName(), file);
+    ASSERT_TRUE(core.reloadPriceList().ok());
+    EXPECT_EQ(core.priceList(), (AttachPriceList{{u8("可乐"), u8("2.50")}, {u8("红牛"), u8("6")}}));
+
+    // What the bill windows offer follows every edit at once.
+    core.setPriceItemName(1, u8("红牛(罐)"));
+    core.setPriceItemPrice(1, u8("6.5"));
+    EXPECT_EQ(core.addPriceItem(), 2);
+    core.removePriceItem(0);
+    core.setPriceItemName(2, u8("不存在"));
+    core.removePriceItem(-1);
+    EXPECT_EQ(core.priceList(), (AttachPriceList{{u8("红牛(罐)"), u8("6.5")}, {u8("新增收费项目"), u8("0")}}));
+    EXPECT_EQ(dir.read(AttachItems::fileName()), file);
+
+    ASSERT_TRUE(core.savePriceList().ok());
+    EXPECT_EQ(dir.read(AttachItems::fileName()), gb("红牛(罐)\r\n6.5\r\n新增收费项目\r\n0\r\n"));
+}
+
+TEST_F(ServerCoreTest, APriceListWithANameTheOperatorMayNotGiveIsNotSaved)
+{
+    const QByteArray file = gb("可乐\r\n2.50\r\n红牛\r\n6\r\n");
+    dir.write(AttachItems::fileName(), file);
+    ASSERT_TRUE(core.reloadPriceList().ok());
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"红\n牛", "第 2 个收费项目无法保存：收费项目的名称不能包含换行，请把它写在一行之内。"},
+        {"红牛{F}", "第 2 个收费项目无法保存：收费项目的名称不能包含“{F}”，它是从其他计算机转来的上机费的标记。"},
+        {" ", "第 2 个收费项目无法保存：收费项目的名称不能为空。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.setPriceItemName(1, u8(c.name));
+        const std::optional<AttachItems::Refusal> refusal = core.priceListRefusal();
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->index, 1);
+        EXPECT_EQ(refusal->text, u8(c.text));
+        const Result<> saved = core.savePriceList();
+        EXPECT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error(), u8(c.text));
+        EXPECT_EQ(dir.read(AttachItems::fileName()), file);
+    }
+    // The first item to correct is the one named.
+    core.setPriceItemName(0, QString());
+    ASSERT_TRUE(core.priceListRefusal().has_value());
+    EXPECT_EQ(core.priceListRefusal()->index, 0);
+}
+
+TEST_F(ServerCoreTest, ReloadingThePriceListDropsWhatWasNotSaved)
+{
+    dir.write(AttachItems::fileName(), gb("可乐\r\n2.50\r\n"));
+    ASSERT_TRUE(core.reloadPriceList().ok());
+    core.setPriceItemName(0, u8("雪碧"));
+    core.addPriceItem();
+    ASSERT_TRUE(core.reloadPriceList().ok());
+    EXPECT_EQ(core.priceList(), (AttachPriceList{{u8("可乐"), u8("2.50")}}));
+
+    // A file that cannot be read leaves the list empty and says why.
+    ASSERT_TRUE(QFile::remove(dir.filePath(AttachItems::fileName())));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(AttachItems::fileName()));
+    const Result<> unreadable = core.reloadPriceList();
+    EXPECT_FALSE(unreadable.ok());
+    EXPECT_TRUE(unreadable.error().startsWith(u8("无法读取文件"))) << unreadable.error().toStdString();
+    EXPECT_TRUE(core.priceList().isEmpty());
 }
 
 TEST_F(ServerCoreTest, APasswordFromBeforeMatchesOnceAndIsThenKeptAsAHash)
