@@ -101,8 +101,9 @@ public:
     // One Server per data folder: false when another one holds it.
     bool claimDataFolder();
     // Reads registry.ini, Server's keys, the settings, the operators,
-    // PayOffCom.lst and the price list (an unreadable one is left empty). A damaged registry.ini is set aside and
-    // Server goes on on its defaults: the text says so (empty when all was well).
+    // PayOffCom.lst and the price list (an unreadable one is left empty). A
+    // damaged registry.ini is set aside and Server goes on on its defaults:
+    // the text says so (empty when all was well).
     QString loadSettings();
     // Whether an operator must log on (the list is not empty).
     bool needsLogOn() const { return !m_operators.isEmpty(); }

@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSoundPlayer.h"
+#include "tests/fakes/TestClock.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
