@@ -40,7 +40,8 @@ using Step = Checkout::Step;
 struct Server
 {
     explicit Server(const QString& folder)
-        : core({clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram}, {folder, QString(), {}})
+        : core({clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+               {folder, QString(), {}, {}})
     {
         core.loadSettings();
         core.restoreComputerStates();

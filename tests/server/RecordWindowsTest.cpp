@@ -179,7 +179,7 @@ protected:
     CursorWatchingDialogs dialogs;
     QPrinter printer;
     ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}}};
+                    {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmLog> log;
     std::unique_ptr<TfrmAttList> sales;
 };

@@ -147,7 +147,7 @@ public:
     FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
     ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}}};
+                    {dir.path(), {}, {}, {}}};
 };
 
 } // namespace brenvik::test

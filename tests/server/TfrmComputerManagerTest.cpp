@@ -119,7 +119,7 @@ protected:
     }
 
     ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}}};
+                    {dir.path(), {}, {}, {}}};
     ComputerList& computers = core.computers();
     TfrmComputerManager window{loaded(core), {dialogs, launcher}};
 };

@@ -98,7 +98,7 @@ protected:
     FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
     ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}}};
+                    {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmSJDetail> usage;
     std::unique_ptr<TfrmMember> members;
 };

@@ -177,7 +177,7 @@ protected:
     FakeDialogs dialogs;
     QPrinter printer{QPrinter::HighResolution};
     ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}}};
+                    {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmErns> erns;
     std::unique_ptr<TfrmData> data;
 };
