@@ -12,9 +12,9 @@ QString BenchServer::start(int roomSize)
     if (!m_folder.isValid()) {
         return QStringLiteral("cannot create a temporary folder");
     }
-    m_core =
-        std::make_unique<ServerCore>(ServerCore::Platform{m_clock, m_sound, m_hostName, m_launcher, m_dataErrors, {}},
-                                     ServerCore::Options{m_folder.path(), {}, name()});
+    m_core = std::make_unique<ServerCore>(
+        ServerCore::Platform{m_clock, m_sound, m_hostName, m_launcher, m_dataErrors, {}, m_autostart, m_sessionProgram},
+        ServerCore::Options{m_folder.path(), {}, name(), {}});
     QString problem;
     QObject::connect(m_core.get(), &ServerCore::problem,
                      [&problem](const QString&, const QString& text, bool) { problem += text + u' '; });

@@ -8,9 +8,11 @@
 #include "server/core/ServerCore.h"
 #include "server/room/ComputerList.h"
 #include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 
 #include <QString>
@@ -44,6 +46,8 @@ private:
     FakeHostName m_hostName{name()};
     FakeLauncher m_launcher;
     FakeDataSourceErrorReporter m_dataErrors;
+    FakeAutostart m_autostart;
+    FakeSessionProgram m_sessionProgram;
     std::unique_ptr<ServerCore> m_core;
     quint16 m_port = 0;
 };

@@ -28,10 +28,12 @@ ServerApp::ServerApp(Platform platform, Options options, QObject* parent)
     : QObject(parent)
     , m_platform(std::move(platform))
     , m_options(std::move(options))
-    , m_core(std::make_unique<ServerCore>(
-          ServerCore::Platform{m_platform.clock, m_platform.sound, m_platform.hostName, m_platform.launcher,
-                               m_platform.dataSourceErrors, m_platform.localAddress},
-          ServerCore::Options{m_options.dataFolder, m_options.backupProgram, m_options.nameOverride}))
+    , m_core(std::make_unique<ServerCore>(ServerCore::Platform{m_platform.clock, m_platform.sound, m_platform.hostName,
+                                                               m_platform.launcher, m_platform.dataSourceErrors,
+                                                               m_platform.localAddress, m_platform.autostart,
+                                                               m_platform.sessionProgram},
+                                          ServerCore::Options{m_options.dataFolder, m_options.backupProgram,
+                                                              m_options.nameOverride, m_options.programPath}))
 {
     // Shown once the event that raised them has been handled, never in the
     // middle of handling a datagram.
@@ -81,11 +83,7 @@ ServerApp::Start ServerApp::start()
     }
     m_mainWindow = std::make_unique<TfrmComputerManager>(
         *m_core, TfrmComputerManager::Services{m_platform.dialogs, m_platform.launcher, m_options.printer});
-    m_mainBar =
-        std::make_unique<TfrmServerMain>(*m_core,
-                                         TfrmServerMain::Services{m_platform.dialogs, m_platform.autostart,
-                                                                  m_platform.sessionProgram, m_options.programPath},
-                                         *m_mainWindow);
+    m_mainBar = std::make_unique<TfrmServerMain>(*m_core, TfrmServerMain::Services{m_platform.dialogs}, *m_mainWindow);
     if (m_core->needsLogOn() && !m_options.operatorPresent) {
         m_splash.reset();
         m_platform.dialogs.message(QStringLiteral("没有图形界面，操作员无法登录。"), AppTitle, Dialogs::Icon::Error,

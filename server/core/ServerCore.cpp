@@ -10,7 +10,9 @@
 #include "common/db/Database.h"
 #include "common/db/EventLog.h"
 #include "common/net/Protocol.h"
+#include "common/platform/Autostart.h"
 #include "common/platform/Launcher.h"
+#include "common/platform/SessionProgram.h"
 #include "server/members/MemberAccounts.h"
 #include "server/members/MemberCard.h"
 #include "server/room/Checkout.h"
@@ -28,6 +30,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <array>
+
 Q_LOGGING_CATEGORY(lcCore, "brenvik.server.core")
 
 namespace brenvik {
@@ -42,6 +47,24 @@ QString quoted(const QString& argument)
 {
     // QProcess::splitCommand reads three quotes inside quotes as one quote.
     return u'"' + QString(argument).replace(u'"', QStringLiteral("\"\"\"")) + u'"';
+}
+
+// The password settings, in the order of the registry table, then the owner's.
+constexpr std::array<QString ServerSettings::*, 7> PasswordSettings = {
+    &ServerSettings::programUnlockPassword, &ServerSettings::computerUnlockPassword, &ServerSettings::exitPassword,
+    &ServerSettings::dataDeletionPassword,  &ServerSettings::settingsPassword,       &ServerSettings::addMoneyPassword,
+    &ServerSettings::ownerLoginPassword,
+};
+
+// A password as it is stored: a hash stays, anything else becomes its hash.
+// Nothing when hashing failed.
+std::optional<QString> storedPassword(const QString& password)
+{
+    if (password.isEmpty() || PasswordHash::isHash(password)) {
+        return password;
+    }
+    const QString hash = PasswordHash::hash(password);
+    return hash.isEmpty() ? std::nullopt : std::optional<QString>(hash);
 }
 
 } // namespace
@@ -246,6 +269,90 @@ void ServerCore::applySettings()
 {
     m_network->setSettings(m_settings);
     Q_EMIT settingsChanged();
+}
+
+Result<QStringList> ServerCore::applySettings(const SettingsChange& change)
+{
+    const QString hashFailed = QStringLiteral("无法保存密码（系统内存不足），设置没有保存。请再试一次。");
+    ServerSettings next = change.settings;
+    for (QString ServerSettings::*password : PasswordSettings) {
+        const auto typed = std::find_if(change.typedPasswords.cbegin(), change.typedPasswords.cend(),
+                                        [password](const auto& entry) { return entry.first == password; });
+        std::optional<QString> stored;
+        if (typed == change.typedPasswords.cend()) {
+            stored = storedPassword(next.*password);
+        } else if (const QString hash = PasswordHash::hash(typed->second); !hash.isEmpty() || typed->second.isEmpty()) {
+            stored = hash;
+        }
+        if (!stored) {
+            return Result<QStringList>::failure(hashFailed);
+        }
+        next.*password = *stored;
+    }
+    OperatorList operators;
+    operators.operators() = change.operators;
+    for (Operator& op : operators.operators()) {
+        const std::optional<QString> stored = storedPassword(op.password);
+        if (!stored) {
+            return Result<QStringList>::failure(hashFailed);
+        }
+        op.password = *stored;
+    }
+
+    // Both settings tables and the operators reach the registry file together, or not at all.
+    bool saved = false;
+    {
+        Registry::Batch batch(*m_registry);
+        const bool written = next.save(*m_registry, m_platform.clock) && operators.save(*m_registry, m_platform.clock);
+        saved = batch.commit() && written;
+    }
+    if (!saved) {
+        const QString problem = m_registry->problem().isEmpty()
+                                    ? QStringLiteral("无法保存设置文件 %1。").arg(m_registry->filePath())
+                                    : m_registry->problem();
+        return Result<QStringList>::failure(QStringLiteral("设置没有保存。") + problem);
+    }
+    m_settings = next;
+    m_operators = operators;
+    m_payOff = change.payOffComputers;
+
+    QStringList failures;
+    if (!PayOffList::save(m_options.dataFolder, m_payOff)) {
+        failures.append(QStringLiteral("打折的计算机列表（%1）没有保存。").arg(PayOffList::fileName()));
+    }
+    const PlatformResult autostart =
+        m_platform.autostart.setStartWithSession(autostartId(), change.startWithSession, m_options.programPath, {});
+    if (!autostart) {
+        failures.append(QStringLiteral("开机时自动运行服务端：") + autostart.error());
+    }
+    const PlatformResult session =
+        m_platform.sessionProgram.setSessionProgram(change.sessionProgram, m_options.programPath);
+    if (!session) {
+        failures.append(QStringLiteral("不允许操作员使用其它软件：") + session.error());
+    }
+    applySettings();
+    showOptionalCommands(m_settings.unlockMenu, m_settings.runMenu);
+    return failures;
+}
+
+QString ServerCore::autostartId()
+{
+    return QStringLiteral("brenvik-server");
+}
+
+bool ServerCore::startsWithSession() const
+{
+    return m_platform.autostart.startsWithSession(autostartId());
+}
+
+bool ServerCore::isSessionProgram() const
+{
+    return m_platform.sessionProgram.isSessionProgram(m_options.programPath);
+}
+
+bool ServerCore::anyComputerInSession() const
+{
+    return m_computers->sessionCount() > 0;
 }
 
 void ServerCore::showOptionalCommands(bool unlock, bool run)

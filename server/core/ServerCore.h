@@ -8,8 +8,9 @@
 // that cannot open, another Server, a state file that could not be written)
 // is announced by signals.
 //
-//   ServerCore core({clock, sound, hostName, launcher, dataSourceErrors, localAddress},
-//                   {dataFolder, backupProgram, nameOverride});
+//   ServerCore core({clock, sound, hostName, launcher, dataSourceErrors, localAddress,
+//                    autostart, sessionProgram},
+//                   {dataFolder, backupProgram, nameOverride, programPath});
 //   core.claimDataFolder();       // one Server per data folder
 //   core.loadSettings();          // registry, keys, settings, operators
 //   core.logOn(index) …           // when operators exist (the log-on window asks)
@@ -36,9 +37,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace brenvik {
 
+class Autostart;
 class Checkout;
 class ClientRequests;
 class Clock;
@@ -52,6 +56,7 @@ class MemberAccounts;
 class MemberCard;
 class Registry;
 class ServerMain;
+class SessionProgram;
 class SessionStart;
 class SoundPlayer;
 class StartupEntries;
@@ -69,6 +74,24 @@ struct MemberCardInfo
     QString memo;       // tmemo
 };
 
+// What "确认" in the settings dialog hands the core to keep.
+struct SettingsChange
+{
+    // Every setting as it is to be; a password kept or cleared is here as it
+    // stays (one an older version kept in the clear gets hashed).
+    ServerSettings settings;
+    // The passwords typed anew, in the clear: each is stored as its hash.
+    std::vector<std::pair<QString ServerSettings::*, QString>> typedPasswords;
+    // The operators; a password in the clear is stored as its hash.
+    QList<Operator> operators;
+    // PayOffCom.lst: the computers charged at a percentage of the price.
+    QStringList payOffComputers;
+    // Server starts with the desktop session.
+    bool startWithSession = false;
+    // The session runs Server instead of the desktop (settings.lockOperatorDesktop).
+    bool sessionProgram = false;
+};
+
 class ServerCore : public QObject, public RoomServices
 {
     Q_OBJECT
@@ -84,12 +107,16 @@ public:
         DataSourceErrorReporter& dataSourceErrors;
         // This computer's first IPv4 address as text, empty without one.
         std::function<QString()> localAddress;
+        // The settings' "start with the system" and "only Server on the counter".
+        Autostart& autostart;
+        SessionProgram& sessionProgram;
     };
     struct Options
     {
         QString dataFolder;    // settings, state files, bills, the data source's file
         QString backupProgram; // the data back-up program (Bakmora)
         QString nameOverride;  // the computer name instead of the host name
+        QString programPath;   // the running program (the start-up entry, the session program)
     };
 
     ServerCore(Platform platform, Options options, QObject* parent = nullptr);
@@ -250,8 +277,24 @@ public:
     // Checks a typed password against one of the stored passwords; a value
     // from an older version is replaced by its hash and saved.
     bool checkPassword(QString ServerSettings::*stored, const QString& typed);
-    // The settings were changed in the settings dialog (already written).
+    // The settings in memory take effect: the network's ports and address,
+    // and the windows (settingsChanged).
     void applySettings();
+    // The settings dialog was confirmed. The settings and the operators reach
+    // the registry together or not at all; only then does memory change,
+    // PayOffCom.lst is written, the start-up entry and the session program
+    // are set, and the optional commands follow the settings. An error when
+    // nothing was kept ("设置没有保存。…"); else what did not succeed of the
+    // rest, one text each (empty when all did).
+    Result<QStringList> applySettings(const SettingsChange& change);
+    // The id of Server's entry among the programs started at log-in.
+    static QString autostartId();
+    // Whether Server starts with the desktop session now.
+    bool startsWithSession() const;
+    // Whether the desktop session runs Server now.
+    bool isSessionProgram() const;
+    // Whether a computer has a session running.
+    bool anyComputerInSession() const;
     // Writes one row of the operator event log for the operator logged on
     // (remark "成功", no amount).
     void writeEvent(const QString& event);

@@ -100,28 +100,10 @@ bool TfrmServerMain::N5Click()
             return false;
         }
     }
-    ServerSettings& settings = m_core.settings();
-    SetContext context{settings,
-                       m_core.operators(),
-                       m_core.payOffComputers(),
-                       m_core.registry(),
-                       m_core.clock(),
-                       m_services.dialogs,
-                       m_services.autostart,
-                       m_services.sessionProgram,
-                       m_core.dataFolder(),
-                       m_services.programPath,
-                       m_core.optionalCommands().unlock,
-                       m_core.optionalCommands().run,
-                       [this] {
-                           return m_core.computers().sessionCount() > 0;
-                       }};
-    TfrmSet dialog(context, &m_mainWindow);
+    TfrmSet dialog(m_core, m_services.dialogs, &m_mainWindow);
     const bool changed = dialog.exec() == QDialog::Accepted;
     if (changed) {
-        m_core.applySettings();
-        m_lockScreen->setUnlockPassword(settings.computerUnlockPassword);
-        m_core.showOptionalCommands(dialog.unlockMenuVisible(), dialog.runMenuVisible());
+        m_lockScreen->setUnlockPassword(m_core.settings().computerUnlockPassword);
     }
     m_core.writeEvent(changed ? QStringLiteral("进入设置程序并进行了修改") : QStringLiteral("进入设置程序但没做修改"));
     return changed;

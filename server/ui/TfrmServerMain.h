@@ -18,11 +18,9 @@ class TfrmServerMain;
 
 namespace brenvik {
 
-class Autostart;
 class Dialogs;
 class ServerCore;
 class ServerLockScreen;
-class SessionProgram;
 class TfrmComputerManager;
 
 class TfrmServerMain : public QWidget
@@ -33,9 +31,6 @@ public:
     struct Services
     {
         Dialogs& dialogs;
-        Autostart& autostart;           // the settings' "start with the system"
-        SessionProgram& sessionProgram; // the settings' "only Server on the counter"
-        QString programPath;            // the running program
     };
 
     TfrmServerMain(ServerCore& core, Services services, TfrmComputerManager& mainWindow, QWidget* parent = nullptr);

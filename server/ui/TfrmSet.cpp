@@ -1,12 +1,8 @@
 #include "server/ui/TfrmSet.h"
 
-#include "common/PasswordHash.h"
-#include "common/Registry.h"
 #include "common/dialogs/DialogButton.h"
 #include "common/dialogs/Dialogs.h"
-#include "common/platform/Autostart.h"
-#include "common/platform/SessionProgram.h"
-#include "server/settings/PayOffList.h"
+#include "server/core/ServerCore.h"
 #include "server/settings/ServerSettings.h"
 #include "server/shell/OperatorList.h"
 #include "server/ui/OperatorsPage.h"
@@ -16,46 +12,18 @@
 
 #include <QPushButton>
 
-#include <optional>
-
 namespace brenvik {
 
 namespace {
-
-// What a password becomes in the settings: a typed one its hash, a kept one
-// as stored (one stored by an older version in the clear gets hashed now, so
-// that memory and registry agree). Nothing when hashing failed.
-std::optional<QString> confirmedPassword(const PasswordPair& pair, const QString& stored)
-{
-    QString value;
-    switch (pair.change()) {
-    case PasswordPair::Change::Clear:
-        return QString();
-    case PasswordPair::Change::Set:
-        value = PasswordHash::hash(pair.typed());
-        break;
-    case PasswordPair::Change::Keep:
-        if (stored.isEmpty() || PasswordHash::isHash(stored)) {
-            return stored;
-        }
-        value = PasswordHash::hash(stored);
-        break;
-    }
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-}
 
 const QString ErrorTitle = QStringLiteral("错误");
 
 } // namespace
 
-QString TfrmSet::autostartId()
-{
-    return QStringLiteral("brenvik-server");
-}
-
-TfrmSet::TfrmSet(SetContext context, QWidget* parent)
+TfrmSet::TfrmSet(ServerCore& core, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
-    , m_ctx(std::move(context))
+    , m_core(core)
+    , m_dialogs(dialogs)
     , ui(std::make_unique<Ui::TfrmSet>())
 {
     ui->setupUi(this);
@@ -63,7 +31,7 @@ TfrmSet::TfrmSet(SetContext context, QWidget* parent)
     setUpRatesPage();
     setUpBillingPage();
     setUpPasswordsPage();
-    m_operatorsPage = new OperatorsPage(m_ctx.operators.operators(), m_ctx.dialogs, *ui, this);
+    m_operatorsPage = new OperatorsPage(m_core.operators().operators(), m_dialogs, *ui, this);
 
     dialogButton(*ui->buttonBox, QDialogButtonBox::Ok, QStringLiteral("btnOK"), QStringLiteral("确认"))
         ->setDefault(true);
@@ -76,29 +44,19 @@ TfrmSet::TfrmSet(SetContext context, QWidget* parent)
 
 TfrmSet::~TfrmSet() = default;
 
-bool TfrmSet::unlockMenuVisible() const
-{
-    return ui->rbM1->isChecked();
-}
-
-bool TfrmSet::runMenuVisible() const
-{
-    return ui->rbM2->isChecked();
-}
-
 void TfrmSet::fill()
 {
-    const ServerSettings& s = m_ctx.settings;
+    const ServerSettings& s = m_core.settings();
     setHandleColor(s.handleColor);
     ui->seDelay->setValue(s.slideStep);
     ui->edtCafeName->setText(s.cafeName);
-    ui->rbM1->setChecked(m_ctx.unlockMenuVisible);
-    ui->rbM2->setChecked(m_ctx.runMenuVisible);
+    ui->rbM1->setChecked(m_core.optionalCommands().unlock);
+    ui->rbM2->setChecked(m_core.optionalCommands().run);
     ui->rbM3->setChecked(s.taskMenu);
     ui->cbGetAllMsg->setChecked(s.warnBeforeEnd);
     ui->cbAuto->setChecked(s.checkForUpdates);
-    ui->cbAutoRun->setChecked(m_ctx.autostart.startsWithSession(autostartId()));
-    ui->cbLargeIcon->setChecked(m_ctx.sessionProgram.isSessionProgram(m_ctx.programPath));
+    ui->cbAutoRun->setChecked(m_core.startsWithSession());
+    ui->cbLargeIcon->setChecked(m_core.isSessionProgram());
     ui->FlatCheckBox1->setChecked(s.clockChangeLocked);
     ui->cbWarr->setCurrentIndex(qBound(0, s.backupReminder, ui->cbWarr->count() - 1));
     ui->cbDirIP->setChecked(s.logOnToDirectory);
@@ -119,7 +77,7 @@ void TfrmSet::fill()
     ui->edtfenzh->setText(QString::number(s.longSessionMinutes));
     ui->edtLv->setText(QString::number(s.longSessionPercent));
     ui->edtPayOff->setText(QString::number(s.listedComputersPercent));
-    ui->lbPayOff->addItems(m_ctx.payOffComputers);
+    ui->lbPayOff->addItems(m_core.payOffComputers());
 
     (s.settleFromCard ? ui->rbBill : ui->rbFresh)->setChecked(true);
     ui->cbNeedPass->setChecked(s.cardNeedsPassword);
@@ -162,7 +120,7 @@ bool TfrmSet::passwordsMatch()
 {
     for (const PasswordGroup& group : m_passwords) {
         if (!group.pair->matches()) {
-            m_ctx.dialogs.message(group.mismatch, ErrorTitle, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+            m_dialogs.message(group.mismatch, ErrorTitle, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
             focusField(group.pair->first());
             group.pair->retype();
             return false;
@@ -193,8 +151,7 @@ bool TfrmSet::numbersValid()
         if (!valid) {
             const QString message = field.money ? QStringLiteral("“%1”必须是金额，现在是“%2”。")
                                                 : QStringLiteral("“%1”必须是整数，现在是“%2”。");
-            m_ctx.dialogs.message(message.arg(field.name, text), ErrorTitle, Dialogs::Icon::Warning,
-                                  Dialogs::Buttons::Ok);
+            m_dialogs.message(message.arg(field.name, text), ErrorTitle, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
             focusField(field.edit);
             return false;
         }
@@ -214,7 +171,9 @@ void TfrmSet::btnOKClick()
     }
 
     // Everything checked: build the new settings on a copy.
-    ServerSettings next = m_ctx.settings;
+    SettingsChange change{m_core.settings(),           {}, m_operatorsPage->operators(), {}, ui->cbAutoRun->isChecked(),
+                          ui->cbLargeIcon->isChecked()};
+    ServerSettings& next = change.settings;
     const auto integer = [](const QLineEdit* edit, qint32 current) {
         bool ok = false;
         const int value = edit->text().trimmed().toInt(&ok);
@@ -264,76 +223,44 @@ void TfrmSet::btnOKClick()
     next.allowOwnerLogin = ui->cbRCheck->isChecked();
     next.ownerLoginName = ui->edtUs->text().trimmed();
 
-    const std::array<QString*, 7> passwords = {
-        &next.programUnlockPassword, &next.computerUnlockPassword, &next.exitPassword,       &next.dataDeletionPassword,
-        &next.settingsPassword,      &next.addMoneyPassword,       &next.ownerLoginPassword,
+    const std::array<QString ServerSettings::*, 7> passwords = {
+        &ServerSettings::programUnlockPassword, &ServerSettings::computerUnlockPassword,
+        &ServerSettings::exitPassword,          &ServerSettings::dataDeletionPassword,
+        &ServerSettings::settingsPassword,      &ServerSettings::addMoneyPassword,
+        &ServerSettings::ownerLoginPassword,
     };
     const std::array<PasswordPair*, 7> pairs = {m_pairs[0], m_pairs[1], m_pairs[2], m_pairs[3],
                                                 m_pairs[4], m_pairs[5], m_ownerPair};
     for (size_t i = 0; i < passwords.size(); ++i) {
-        const std::optional<QString> value = confirmedPassword(*pairs[i], *passwords[i]);
-        if (!value) {
-            m_ctx.dialogs.message(QStringLiteral("无法保存密码（系统内存不足），设置没有保存。请再试一次。"),
-                                  ErrorTitle, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-            return;
-        }
-        *passwords[i] = *value;
-    }
-
-    OperatorList operators = m_ctx.operators;
-    operators.operators() = m_operatorsPage->operators();
-    for (Operator& op : operators.operators()) {
-        if (!op.password.isEmpty() && !PasswordHash::isHash(op.password)) {
-            op.password = PasswordHash::hash(op.password);
+        switch (pairs[i]->change()) {
+        case PasswordPair::Change::Keep:
+            break;
+        case PasswordPair::Change::Clear:
+            next.*passwords[i] = QString();
+            break;
+        case PasswordPair::Change::Set:
+            change.typedPasswords.emplace_back(passwords[i], pairs[i]->typed());
+            break;
         }
     }
-    QStringList computers;
     for (int row = 0; row < ui->lbPayOff->count(); ++row) {
-        computers.append(ui->lbPayOff->item(row)->text());
+        change.payOffComputers.append(ui->lbPayOff->item(row)->text());
     }
 
-    // Both settings tables and the operators reach the registry file together, or not at all.
-    bool saved = false;
-    {
-        Registry::Batch batch(m_ctx.registry);
-        const bool written = next.save(m_ctx.registry, m_ctx.clock) && operators.save(m_ctx.registry, m_ctx.clock);
-        saved = batch.commit() && written;
-    }
-    if (!saved) {
-        const QString problem = m_ctx.registry.problem().isEmpty()
-                                    ? QStringLiteral("无法保存设置文件 %1。").arg(m_ctx.registry.filePath())
-                                    : m_ctx.registry.problem();
-        m_ctx.dialogs.message(QStringLiteral("设置没有保存。") + problem, ErrorTitle, Dialogs::Icon::Error,
-                              Dialogs::Buttons::Ok);
+    const Result<QStringList> applied = m_core.applySettings(change);
+    if (!applied) {
+        m_dialogs.message(applied.error(), ErrorTitle, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return;
     }
-    m_ctx.settings = next;
-    m_ctx.operators = operators;
-    m_ctx.payOffComputers = computers;
-
-    QStringList failures;
-    if (!PayOffList::save(m_ctx.dataFolder, computers)) {
-        failures.append(QStringLiteral("打折的计算机列表（%1）没有保存。").arg(PayOffList::fileName()));
-    }
-    const PlatformResult autostart =
-        m_ctx.autostart.setStartWithSession(autostartId(), ui->cbAutoRun->isChecked(), m_ctx.programPath, {});
-    if (!autostart) {
-        failures.append(QStringLiteral("开机时自动运行服务端：") + autostart.error());
-    }
-    const PlatformResult session =
-        m_ctx.sessionProgram.setSessionProgram(ui->cbLargeIcon->isChecked(), m_ctx.programPath);
-    if (!session) {
-        failures.append(QStringLiteral("不允许操作员使用其它软件：") + session.error());
-    }
-    if (!failures.isEmpty()) {
-        m_ctx.dialogs.message(QStringLiteral("设置已经保存，但以下几项没有完成：\n") + failures.join(u'\n'), ErrorTitle,
-                              Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    if (!applied->isEmpty()) {
+        m_dialogs.message(QStringLiteral("设置已经保存，但以下几项没有完成：\n") + applied->join(u'\n'), ErrorTitle,
+                          Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     }
 
-    if (m_ctx.anyComputerInSession && m_ctx.anyComputerInSession()) {
-        m_ctx.dialogs.message(QStringLiteral("您有计算机正在计费状态，正在计费状态的计算机的费率不能被修改，"
-                                             "您从现在开始以后上机的用户的费率才使用新设置的费率。"),
-                              QStringLiteral("提示"), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+    if (m_core.anyComputerInSession()) {
+        m_dialogs.message(QStringLiteral("您有计算机正在计费状态，正在计费状态的计算机的费率不能被修改，"
+                                         "您从现在开始以后上机的用户的费率才使用新设置的费率。"),
+                          QStringLiteral("提示"), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
     }
     accept();
 }

@@ -4,6 +4,7 @@
 // confirming.
 #include "common/dialogs/ColorRef.h"
 #include "common/dialogs/Dialogs.h"
+#include "server/core/ServerCore.h"
 #include "server/settings/ServerSettings.h"
 #include "server/ui/PasswordPair.h"
 #include "server/ui/RateRowsEditor.h"
@@ -77,7 +78,7 @@ void TfrmSet::setUpBillingPage()
 
 void TfrmSet::setUpPasswordsPage()
 {
-    const ServerSettings& s = m_ctx.settings;
+    const ServerSettings& s = m_core.settings();
     const auto pair = [this](QLineEdit* first, QLineEdit* second, QLabel* state, QCheckBox* clear,
                              const QString& stored) {
         return new PasswordPair({first, second, state, clear}, stored, this);
@@ -122,7 +123,7 @@ void TfrmSet::btnHandleColorClick()
 
 void TfrmSet::btnAddComputerClick()
 {
-    const QString answer = m_ctx.dialogs.askText(QStringLiteral("输入计算机名称"), Dialogs::InputMode::Text);
+    const QString answer = m_dialogs.askText(QStringLiteral("输入计算机名称"), Dialogs::InputMode::Text);
     const QString name = answer.trimmed().toUpper();
     if (answer == Dialogs::cancelledText() || name.isEmpty()) {
         return;

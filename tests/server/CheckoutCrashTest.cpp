@@ -14,9 +14,11 @@
 #include "server/room/Checkout.h"
 #include "server/room/ComputerList.h"
 #include "server/settings/ServerSettings.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
@@ -39,7 +41,8 @@ using Step = Checkout::Step;
 struct Server
 {
     explicit Server(const QString& folder)
-        : core({clock, sound, hostName, launcher, dataErrors, {}}, {folder, QString(), {}})
+        : core({clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+               {folder, QString(), {}, {}})
     {
         core.loadSettings();
         core.restoreComputerStates();
@@ -73,6 +76,8 @@ struct Server
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     ServerCore core; // last: built on the fakes above
 };
 

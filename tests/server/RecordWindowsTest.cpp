@@ -17,10 +17,12 @@
 #include "server/ui/TfrmComputerManager.h"
 #include "server/ui/TfrmLog.h"
 #include "tests/common/excel/XlsxReader.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/FormControls.h"
@@ -173,9 +175,12 @@ protected:
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     CursorWatchingDialogs dialogs;
     QPrinter printer;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+                    {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmLog> log;
     std::unique_ptr<TfrmAttList> sales;
 };

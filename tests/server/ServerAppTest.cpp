@@ -326,6 +326,23 @@ TEST_F(ServerAppTest, TheSettingsPasswordGuardsTheSettingsAndBothOutcomesAreLogg
         EXPECT_TRUE(driver.finished());
     }
     EXPECT_EQ(events(), QStringList{QStringLiteral("进入设置程序但没做修改/")});
+
+    // Confirmed: the core keeps the change, with the running program as its start-up entry.
+    dialogs.clear();
+    dialogs.answerText(QStringLiteral("set"));
+    {
+        test::ModalDriver driver({[](QWidget* modal) {
+            modal->findChild<QAbstractButton*>(QStringLiteral("cbAutoRun"))->setChecked(true);
+            modal->findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+        }});
+        EXPECT_TRUE(bar.N5Click());
+        EXPECT_TRUE(driver.finished());
+    }
+    EXPECT_TRUE(autostart.startsWithSession(ServerCore::autostartId()));
+    ASSERT_FALSE(autostart.requests().isEmpty());
+    EXPECT_EQ(autostart.requests().last().command, QStringList{QStringLiteral("/opt/brenvik/brenvik-server")});
+    EXPECT_EQ(events(),
+              (QStringList{QStringLiteral("进入设置程序但没做修改/"), QStringLiteral("进入设置程序并进行了修改/")}));
 }
 
 TEST_F(ServerAppTest, LeavingAsksTheExitPasswordAndRemindsOfTheBackup)

@@ -15,11 +15,14 @@
 #include "server/room/ComputerList.h"
 #include "server/room/ComputerStateFile.h"
 #include "server/room/SessionStart.h"
+#include "server/settings/PayOffList.h"
 #include "server/settings/ServerSettings.h"
 #include "server/shell/ServerMain.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/ReservedPort.h"
@@ -69,6 +72,19 @@ protected:
         return commands;
     }
 
+    // A confirmed settings dialog: a changed setting, one operator with a
+    // password in the clear, one computer in PayOffCom.lst, both boxes on.
+    SettingsChange change()
+    {
+        // As read back from the registry, so that what is stored can be compared whole.
+        SettingsChange next{ServerSettings::load(core.registry()), {}, {}, {QStringLiteral("PC-03")}, true, true};
+        next.settings.cafeName = QStringLiteral("星空网吧");
+        next.settings.unlockMenu = false;
+        next.settings.lockOperatorDesktop = true;
+        next.operators = {{QStringLiteral("张三"), QStringLiteral("zs"), QStringLiteral("1111111")}};
+        return next;
+    }
+
     ComputerEntry& running(const char* name)
     {
         ComputerEntry& row = core.computers().add(QString::fromUtf8(name));
@@ -86,8 +102,12 @@ protected:
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     QString backupProgram = dir.filePath(QStringLiteral("bakmora"));
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), backupProgram, {}}};
+    QString programPath = QStringLiteral("/opt/brenvik/bin/brenvik-server");
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+                    {dir.path(), backupProgram, {}, programPath}};
     std::unique_ptr<test::RoomPeer> peer;
 };
 
@@ -353,4 +373,145 @@ TEST_F(ServerCoreTest, ADamagedStateFileIsReportedAndItsSessionsComeBack)
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems.at(0).at(0).toString(), QStringLiteral("计算机状态文件已损坏"));
     EXPECT_TRUE(problems.at(0).at(1).toString().contains(QStringLiteral("CompStat.VSL.damaged-20261213-100000")));
+}
+
+TEST_F(ServerCoreTest, ConfirmedSettingsAreKeptTogetherOrNotAtAll)
+{
+    QSignalSpy changed(&core, &ServerCore::settingsChanged);
+    QSignalSpy commands(&core, &ServerCore::optionalCommandsChanged);
+
+    // The registry first, then memory and everything else.
+    const Result<QStringList> kept = core.applySettings(change());
+    ASSERT_TRUE(kept.ok()) << kept.error().toStdString();
+    EXPECT_TRUE(kept->isEmpty()) << kept->join(u'\n').toStdString();
+    const QString file = core.registry().filePath();
+    {
+        const Registry stored(file);
+        EXPECT_TRUE(ServerSettings::load(stored) == core.settings());
+        const OperatorList operators = OperatorList::load(stored);
+        ASSERT_EQ(operators.operators().size(), 1);
+        EXPECT_EQ(operators.operators().at(0).name, QStringLiteral("张三"));
+        EXPECT_EQ(operators.operators().at(0).password, core.operators().operators().at(0).password);
+    }
+    EXPECT_EQ(core.settings().cafeName, QStringLiteral("星空网吧"));
+    EXPECT_EQ(core.payOffComputers(), QStringList{QStringLiteral("PC-03")});
+    EXPECT_EQ(PayOffList::load(dir.path()), QStringList{QStringLiteral("PC-03")});
+    EXPECT_TRUE(core.startsWithSession());
+    EXPECT_EQ(autostart.requests().last().command, QStringList{programPath});
+    EXPECT_TRUE(core.isSessionProgram());
+    EXPECT_FALSE(core.optionalCommands().unlock);
+    EXPECT_TRUE(core.optionalCommands().run);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(commands.size(), 1);
+
+    // A registry file that cannot be written: nothing changes, in memory or elsewhere.
+    const ServerSettings settingsBefore = core.settings();
+    const QList<Operator> operatorsBefore = core.operators().operators();
+    const qsizetype autostartRequests = autostart.requests().size();
+    const qsizetype sessionRequests = sessionProgram.requests().size();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    SettingsChange next = change();
+    next.settings.cafeName = QStringLiteral("另一个");
+    next.settings.unlockMenu = true;
+    next.operators.append({QStringLiteral("李四"), QStringLiteral("ls"), QStringLiteral("0000001")});
+    next.payOffComputers = {QStringLiteral("PC-09")};
+    next.startWithSession = false;
+    next.sessionProgram = false;
+    const Result<QStringList> refused = core.applySettings(next);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().startsWith(QStringLiteral("设置没有保存。")));
+    EXPECT_TRUE(refused.error().contains(file));
+    EXPECT_TRUE(core.settings() == settingsBefore);
+    ASSERT_EQ(core.operators().operators().size(), operatorsBefore.size());
+    EXPECT_EQ(core.operators().operators().at(0).password, operatorsBefore.at(0).password);
+    EXPECT_EQ(core.payOffComputers(), QStringList{QStringLiteral("PC-03")});
+    EXPECT_EQ(PayOffList::load(dir.path()), QStringList{QStringLiteral("PC-03")});
+    EXPECT_EQ(autostart.requests().size(), autostartRequests);
+    EXPECT_EQ(sessionProgram.requests().size(), sessionRequests);
+    EXPECT_FALSE(core.optionalCommands().unlock);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(commands.size(), 1);
+}
+
+TEST_F(ServerCoreTest, WhatFailsAfterTheRegistryIsReportedAndTheRestIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        bool payOffBlocked;
+        const char* autostartError;
+        const char* sessionError;
+        QStringList failures;
+    };
+    const Case cases[] = {
+        {"PayOffCom.lst", true, "", "", {QStringLiteral("打折的计算机列表（PayOffCom.lst）没有保存。")}},
+        {"autostart", false, "no autostart folder", "", {QStringLiteral("开机时自动运行服务端：no autostart folder")}},
+        {"session", false, "", "no session file", {QStringLiteral("不允许操作员使用其它软件：no session file")}},
+        {"all",
+         true,
+         "a",
+         "b",
+         {QStringLiteral("打折的计算机列表（PayOffCom.lst）没有保存。"), QStringLiteral("开机时自动运行服务端：a"),
+          QStringLiteral("不允许操作员使用其它软件：b")}},
+    };
+    const QString payOffFile = dir.filePath(PayOffList::fileName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(payOffFile);
+        if (c.payOffBlocked) {
+            ASSERT_TRUE(QDir().mkpath(payOffFile));
+        }
+        autostart.setFailure(QString::fromUtf8(c.autostartError));
+        sessionProgram.setFailure(QString::fromUtf8(c.sessionError));
+        SettingsChange next = change();
+        next.settings.cafeName = QString::fromUtf8(c.name);
+        const Result<QStringList> kept = core.applySettings(next);
+        ASSERT_TRUE(kept.ok()) << kept.error().toStdString();
+        EXPECT_EQ(*kept, c.failures);
+        // Saved all the same, in the registry and in memory.
+        EXPECT_EQ(ServerSettings::load(Registry(core.registry().filePath())).cafeName, QString::fromUtf8(c.name));
+        EXPECT_EQ(core.settings().cafeName, QString::fromUtf8(c.name));
+        EXPECT_EQ(core.payOffComputers(), QStringList{QStringLiteral("PC-03")});
+        QDir(payOffFile).removeRecursively();
+    }
+}
+
+TEST_F(ServerCoreTest, ConfirmedPasswordsAreStoredAsHashes)
+{
+    const QString kept = PasswordHash::hash(QStringLiteral("kept"));
+    SettingsChange next = change();
+    next.settings.exitPassword = kept;
+    next.settings.settingsPassword = QStringLiteral("from before"); // kept, once stored in the clear
+    next.settings.addMoneyPassword = QStringLiteral("typed over");  // replaced by what was typed
+    next.settings.dataDeletionPassword.clear();                     // cleared
+    next.typedPasswords = {{&ServerSettings::addMoneyPassword, QStringLiteral("money 2")},
+                           {&ServerSettings::ownerLoginPassword, QStringLiteral("boss pw")}};
+    const QString operatorHash = PasswordHash::hash(QStringLiteral("ls"));
+    next.operators = {{QStringLiteral("张三"), QStringLiteral("zs"), QStringLiteral("1111111")},
+                      {QStringLiteral("李四"), operatorHash, QStringLiteral("0100000")},
+                      {QStringLiteral("王五"), QString(), QStringLiteral("0000001")}};
+    ASSERT_TRUE(core.applySettings(next).ok());
+
+    const ServerSettings& settings = core.settings();
+    EXPECT_EQ(settings.exitPassword, kept);
+    EXPECT_TRUE(PasswordHash::isHash(settings.settingsPassword));
+    EXPECT_TRUE(PasswordHash::verify(settings.settingsPassword, QStringLiteral("from before")).matches);
+    EXPECT_TRUE(PasswordHash::verify(settings.addMoneyPassword, QStringLiteral("money 2")).matches);
+    EXPECT_TRUE(PasswordHash::verify(settings.ownerLoginPassword, QStringLiteral("boss pw")).matches);
+    EXPECT_TRUE(settings.dataDeletionPassword.isEmpty());
+    const QList<Operator>& operators = core.operators().operators();
+    ASSERT_EQ(operators.size(), 3);
+    EXPECT_TRUE(PasswordHash::isHash(operators.at(0).password));
+    EXPECT_TRUE(PasswordHash::verify(operators.at(0).password, QStringLiteral("zs")).matches);
+    EXPECT_EQ(operators.at(1).password, operatorHash);
+    EXPECT_TRUE(operators.at(2).password.isEmpty());
+
+    const Registry stored(core.registry().filePath());
+    EXPECT_TRUE(ServerSettings::load(stored) == settings);
+    EXPECT_EQ(OperatorList::load(stored).operators().at(0).password, operators.at(0).password);
+    const QByteArray file = dir.read(QStringLiteral("registry.ini"));
+    for (const char* plain : {"from before", "money 2", "boss pw", "typed over"}) {
+        EXPECT_FALSE(QString::fromUtf8(file).contains(QString::fromUtf8(plain))) << plain;
+    }
 }

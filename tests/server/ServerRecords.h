@@ -7,10 +7,12 @@
 #include "common/Money.h"
 #include "common/db/Database.h"
 #include "server/core/ServerCore.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
@@ -142,8 +144,11 @@ public:
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+                    {dir.path(), {}, {}, {}}};
 };
 
 } // namespace brenvik::test

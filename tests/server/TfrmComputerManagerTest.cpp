@@ -15,10 +15,12 @@
 #include "server/ui/TfrmClientHis.h"
 #include "server/ui/TfrmSplash.h"
 #include "server/ui/TfrmView.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/server/CardTable.h"
@@ -108,6 +110,8 @@ protected:
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
     static ServerCore& loaded(ServerCore& core)
     {
@@ -115,7 +119,8 @@ protected:
         return core;
     }
 
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+                    {dir.path(), {}, {}, {}}};
     ComputerList& computers = core.computers();
     TfrmComputerManager window{loaded(core), {dialogs, launcher}};
 };

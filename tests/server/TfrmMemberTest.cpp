@@ -15,10 +15,12 @@
 #include "server/ui/THUBarcode39.h"
 #include "server/ui/TfrmSJDetail.h"
 #include "tests/common/excel/XlsxReader.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/FormControls.h"
@@ -93,8 +95,11 @@ protected:
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+                    {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmSJDetail> usage;
     std::unique_ptr<TfrmMember> members;
 };

@@ -1,6 +1,8 @@
-// The settings dialog driven through its controls: what "确认" writes (and
-// that it writes nothing at all when something is wrong), the rate layouts,
-// passwords kept as hashes, the operators tab and PayOffCom.lst.
+// The settings dialog driven through its controls on a core of its own: what
+// "确认" writes (and that it writes nothing at all when something is wrong),
+// the rate layouts, passwords kept as hashes, the operators tab and
+// PayOffCom.lst. The saving rules themselves are tried on the core alone in
+// ServerCoreTest.
 #include "server/ui/TfrmSet.h"
 
 #include "common/Clock.h"
@@ -8,12 +10,18 @@
 #include "common/Registry.h"
 #include "common/RegistryKeys.h"
 #include "common/Scramble.h"
+#include "server/core/ServerCore.h"
+#include "server/room/ComputerList.h"
 #include "server/settings/PayOffList.h"
 #include "server/settings/ServerSettings.h"
 #include "server/shell/OperatorList.h"
 #include "tests/fakes/FakeAutostart.h"
+#include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeHostName.h"
+#include "tests/fakes/FakeLauncher.h"
 #include "tests/fakes/FakeSessionProgram.h"
+#include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
@@ -107,17 +115,9 @@ const QString ProgramPath = s("/opt/brenvik/bin/brenvik-server");
 class TfrmSetTest : public ::testing::Test
 {
 protected:
-    TfrmSetTest()
-        : registry(dir.filePath(s("registry.ini")))
-    {}
-
-    std::unique_ptr<TfrmSet> open(Registry* otherRegistry = nullptr)
+    std::unique_ptr<TfrmSet> open()
     {
-        auto dialog = std::make_unique<TfrmSet>(
-            SetContext{settings, operators, payOff, otherRegistry ? *otherRegistry : registry, clock, dialogs,
-                       autostart, session, dir.path(), ProgramPath, unlockVisible, runVisible, [this] {
-                           return inSession;
-                       }});
+        auto dialog = std::make_unique<TfrmSet>(core, dialogs);
         dialog->show();
         return dialog;
     }
@@ -171,18 +171,28 @@ protected:
         EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(u'\n').toStdString();
     }
 
+    Registry& loadedRegistry()
+    {
+        core.loadSettings();
+        return core.registry();
+    }
+
     test::TempDir dir;
-    Registry registry;
     TestClock clock;
+    FakeSoundPlayer sound;
+    FakeHostName hostName{s("COUNTER")};
+    FakeLauncher launcher;
+    FakeDataSourceErrorReporter dataErrors;
     FakeDialogs dialogs;
     FakeAutostart autostart;
     FakeSessionProgram session;
-    ServerSettings settings;
-    OperatorList operators;
-    QStringList payOff;
-    bool unlockVisible = true;
-    bool runVisible = true;
-    bool inSession = false;
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, session},
+                    {dir.path(), {}, {}, ProgramPath}};
+    // What the dialog shows and keeps: the core's own.
+    Registry& registry = loadedRegistry();
+    ServerSettings& settings = core.settings();
+    OperatorList& operators = core.operators();
+    QStringList& payOff = core.payOffComputers();
 };
 
 TEST_F(TfrmSetTest, ThePriceRowsChooseTheStoredLayout)
@@ -424,8 +434,8 @@ TEST_F(TfrmSetTest, ReopeningAfterConfirmingShowsEverySetting)
     EXPECT_EQ(unchanged, QStringList{s("lbUsers=")});
     click(*dialog, "btnOK");
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog->unlockMenuVisible());
-    EXPECT_FALSE(dialog->runMenuVisible());
+    EXPECT_FALSE(core.optionalCommands().unlock);
+    EXPECT_FALSE(core.optionalCommands().run);
 
     // Memory and registry agree.
     const Registry stored(registry.filePath());
@@ -448,13 +458,11 @@ TEST_F(TfrmSetTest, ReopeningAfterConfirmingShowsEverySetting)
 
     EXPECT_EQ(payOff, (QStringList{s("PC-03"), s("PC-07")}));
     EXPECT_EQ(dir.read(PayOffList::fileName()), QByteArray("PC-03\r\nPC-07\r\n"));
-    EXPECT_TRUE(autostart.startsWithSession(TfrmSet::autostartId()));
+    EXPECT_TRUE(autostart.startsWithSession(ServerCore::autostartId()));
     EXPECT_EQ(autostart.requests().last().command, QStringList{ProgramPath});
     EXPECT_EQ(session.program(), ProgramPath);
 
     // A new dialog from the same memory shows the same.
-    unlockVisible = dialog->unlockMenuVisible();
-    runVisible = dialog->runMenuVisible();
     auto again = open();
     EXPECT_EQ(snapshot(*again), shown);
     EXPECT_EQ(child<QLabel>(*again, "edtSetPasState")->text(), s("未设置密码"));
@@ -469,7 +477,7 @@ TEST_F(TfrmSetTest, ReopeningAfterConfirmingShowsEverySetting)
     ASSERT_EQ(again->result(), QDialog::Accepted);
     EXPECT_TRUE(payOff.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(PayOffList::fileName())));
-    EXPECT_FALSE(autostart.startsWithSession(TfrmSet::autostartId()));
+    EXPECT_FALSE(autostart.startsWithSession(ServerCore::autostartId()));
     EXPECT_TRUE(session.program().isEmpty());
     EXPECT_EQ(settings.exitPassword, keptExit);
     expectNoProblems();
@@ -524,12 +532,13 @@ TEST_F(TfrmSetTest, AFieldThatHoldsNoNumberIsNamedAndNothingIsWritten)
 
 TEST_F(TfrmSetTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen)
 {
-    const QString blocked = dir.filePath(s("blocked.ini"));
+    // The registry file cannot be written where a folder stands in its place.
+    const QString blocked = registry.filePath();
+    ASSERT_FALSE(QFile::exists(blocked));
     QDir().mkpath(blocked);
-    Registry unwritable(blocked);
     const ServerSettings settingsBefore = settings;
 
-    auto dialog = open(&unwritable);
+    auto dialog = open();
     type(*dialog, "edtCafeName", "changed");
     check(*dialog, "cbAutoRun", true);
     dialogs.answerMessage(Dialogs::Button::Ok);
@@ -639,8 +648,8 @@ TEST_F(TfrmSetTest, RunningSessionsAreToldTheyKeepTheirRates)
     for (const bool running : {false, true}) {
         SCOPED_TRACE(running);
         dialogs.clear();
-        inSession = running;
         if (running) {
+            core.computers().add(s("PC01")).startTime = s("09:00:00");
             dialogs.answerMessage(Dialogs::Button::Ok);
         }
         auto dialog = open();

@@ -16,10 +16,12 @@
 #include "server/ui/TfrmData.h"
 #include "server/ui/TfrmErns.h"
 #include "tests/common/excel/XlsxReader.h"
+#include "tests/fakes/FakeAutostart.h"
 #include "tests/fakes/FakeDataSourceErrorReporter.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeHostName.h"
 #include "tests/fakes/FakeLauncher.h"
+#include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/support/FormControls.h"
@@ -171,9 +173,12 @@ protected:
     FakeHostName hostName{QStringLiteral("COUNTER")};
     FakeLauncher launcher;
     FakeDataSourceErrorReporter dataErrors;
+    FakeAutostart autostart;
+    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
     QPrinter printer{QPrinter::HighResolution};
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}}, {dir.path(), {}, {}}};
+    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
+                    {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmErns> erns;
     std::unique_ptr<TfrmData> data;
 };
