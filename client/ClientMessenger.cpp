@@ -88,6 +88,8 @@ void ClientMessenger::stop()
     m_started = false;
     m_announcedOnce = false;
     m_ipx.Close();
+    // The end of a burst of drops reaches the log too.
+    m_link->summarizeDrops(true);
 }
 
 void ClientMessenger::askServerTime()

@@ -57,7 +57,8 @@ public:
     // Opens the command socket and starts asking for Server's time. Raises
     // ESocketError when the socket cannot be opened; does nothing without keys.
     void start();
-    // Broadcasts "EndNow" and closes the socket.
+    // Broadcasts "EndNow", closes the socket and sums up the drops not yet
+    // summed up.
     void stop();
 
     // "StartNow" (the name is read again first).
