@@ -99,6 +99,39 @@ constexpr QByteArrayView TimeAnswerTag("TIME!");
 constexpr qsizetype TagLength = 5;
 static_assert(TimeRequestTag.size() == TagLength && TimeAnswerTag.size() == TagLength);
 
+// Whether a sender's bytes name the computer enrolled as `enrolled` (its
+// name's bytes): the same characters, ASCII letters in either case. A byte
+// of a character of two or four bytes (GB18030) must match exactly, so that
+// nothing reads as the name that is not its encoding.
+bool sameName(QByteArrayView sender, QByteArrayView enrolled)
+{
+    if (sender.size() != enrolled.size() || enrolled.isEmpty()) {
+        return false;
+    }
+    const auto lower = [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+    };
+    qsizetype i = 0;
+    while (i < enrolled.size()) {
+        const auto c = static_cast<unsigned char>(enrolled[i]);
+        if (c < 0x80) {
+            if (lower(c) != lower(static_cast<unsigned char>(sender[i]))) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        const auto next = i + 1 < enrolled.size() ? static_cast<unsigned char>(enrolled[i + 1]) : 0;
+        const qsizetype length = next >= 0x30 && next <= 0x39 ? 4 : 2;
+        if (enrolled.sliced(i, std::min(length, enrolled.size() - i)) !=
+            sender.sliced(i, std::min(length, sender.size() - i))) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 // "StartNow" or "EndNow" alone in a broadcast.
 bool isAnnouncement(const QByteArrayView* lines, int count)
 {
@@ -166,6 +199,10 @@ bool SealedLink::enrolled() const
 void SealedLink::setComputerKeys(const ComputerKeys& computers)
 {
     m_computers = computers;
+    m_nameBytes.clear();
+    for (const ComputerKey& computer : m_computers.entries()) {
+        m_nameBytes.insert(computer.number, AnsiText::encode(computer.name));
+    }
     // A revoked or re-enrolled computer's nonces are of no use any more.
     for (auto it = m_computerStates.begin(); it != m_computerStates.end();) {
         it = m_computers.find(it->first) == nullptr ? m_computerStates.erase(it) : std::next(it);
@@ -394,10 +431,10 @@ std::optional<SealedLink::Drop> SealedLink::checkSender(const Seal::Header& head
         out.signedByServer = true;
         return std::nullopt;
     }
-    const QString name = count > 0 ? AnsiText::decode(lines[0].toByteArray()) : QString();
+    const QByteArrayView raw = count > 0 ? lines[0] : QByteArrayView();
     if (header.keyId == Seal::ComputerKeyId) {
         const ComputerKey* computer = m_computers.find(header.computerNumber);
-        if (computer == nullptr || computer->name.compare(name, Qt::CaseInsensitive) != 0) {
+        if (computer == nullptr || !sameName(raw, m_nameBytes.value(computer->number))) {
             return Drop::WrongSender;
         }
         sender = computer;
@@ -408,11 +445,16 @@ std::optional<SealedLink::Drop> SealedLink::checkSender(const Seal::Header& head
     // between PCs are theirs.
     if (isAnnouncement(lines, count)) {
         // A PC enrolled since the table was read is looked for once more.
+        const QString name = AnsiText::decode(raw.toByteArray());
         sender = m_computers.find(name);
         if (sender == nullptr && m_reload && m_reload()) {
             sender = m_computers.find(name);
         }
-        return sender != nullptr ? std::nullopt : std::optional<Drop>(Drop::NotEnrolled);
+        if (sender == nullptr || !sameName(raw, m_nameBytes.value(sender->number))) {
+            sender = nullptr;
+            return Drop::NotEnrolled;
+        }
+        return std::nullopt;
     }
     if (isPeerMessage(lines, count)) {
         return Drop::Count;
@@ -508,7 +550,7 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
         if (!state.replay.insert(header.nonce, m_clock.monotonicMs(), std::numeric_limits<qint64>::min())) {
             return drop(Drop::Replay, out);
         }
-        const QByteArray requester = sender != nullptr ? AnsiText::encode(sender->name) : lines[0].toByteArray();
+        const QByteArray requester = sender != nullptr ? m_nameBytes.value(sender->number) : lines[0].toByteArray();
         if (!allowTimeAnswerTo(requester)) {
             return drop(Drop::TooManyTimeRequests, out);
         }
@@ -552,7 +594,7 @@ SealedLink::Result SealedLink::open(const char* data, int length, Received& out)
     if (sender != nullptr) {
         // "pc01" and "PC01" are one computer: its rows, logs and answers go
         // under the name it was enrolled with.
-        const QByteArray enrolled = AnsiText::encode(sender->name);
+        const QByteArray enrolled = m_nameBytes.value(sender->number);
         if (lines[0] != enrolled) {
             out.plaintext.replace(0, lines[0].size(), enrolled);
         }

@@ -224,6 +224,7 @@ private:
     RoomKeys m_keys;
     const Clock& m_clock;
     ComputerKeys m_computers;
+    QHash<quint32, QByteArray> m_nameBytes; // each enrolled name as the envelope carries it
     std::function<bool()> m_reload;
     // Client: its computer keys (a PC has one; the room simulator one per
     // PC it plays), pointing into m_keys.

@@ -758,6 +758,11 @@ TEST_F(SealedLinkTest, ServerTakesARequestOnlyFromTheComputerWhoseKeySealedIt)
         {"a signature flag Server did not set",
          Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, logOn, now, &RoomKeys::generate().secretKey()),
          Drop::BadSignature},
+        // A byte the decoding would drop: "PC01" only as it reads, not as it was enrolled.
+        {"its own key and a name with a stray byte",
+         Seal::seal(pc01.key, Seal::ComputerKeyId, pc01.number, QByteArray("PC01\x8d\r\nB\r\nup1A01~secret"), now,
+                    nullptr),
+         Drop::WrongSender},
         {"its own key with a signature flag Server did not set",
          Seal::seal(pc01.key, Seal::ComputerKeyId, pc01.number, logOn, now, &RoomKeys::generate().secretKey()),
          Drop::BadSignature},
@@ -815,6 +820,17 @@ TEST_F(SealedLinkTest, UnderTheRoomKeyServerHearsOnlyAnnouncementsOfEnrolledComp
                        received),
               Opened::Dropped);
     EXPECT_EQ(received.drop, Drop::NotEnrolled);
+    // A byte the decoding would drop after the name is no announcement of it.
+    EXPECT_EQ(openWith(server,
+                       underRoomKey(QStringLiteral("PC01") + QChar(0xFFFD) + QStringLiteral("\r\nB\r\nStartNow")),
+                       received),
+              Opened::Dropped);
+    EXPECT_EQ(openWith(server,
+                       Seal::seal(serverKeys.roomKey(), Seal::RoomKeyId, 0, QByteArray("PC01\x8d\r\nB\r\nStartNow"),
+                                  now, nullptr),
+                       received),
+              Opened::Dropped);
+    EXPECT_EQ(received.drop, Drop::NotEnrolled);
     // Another spelling of an enrolled name is that computer, never a new one.
     EXPECT_EQ(openWith(server,
                        underRoomKey(Envelope::broadcastText(QStringLiteral("Pc01"), QStringLiteral("StartNow"))),
@@ -828,7 +844,7 @@ TEST_F(SealedLinkTest, UnderTheRoomKeyServerHearsOnlyAnnouncementsOfEnrolledComp
                                                             QStringLiteral("VarNet\r\n命令：新消息!!\r\n你好"))),
                        received),
               Opened::Dropped);
-    EXPECT_EQ(server.droppedTotal(), 1u);
+    EXPECT_EQ(server.droppedTotal(), 3u);
     // A PC's announcements go under the room key, its requests under its own.
     const QByteArray announcement =
         client.seal(bytesOf(Envelope::broadcastText(QStringLiteral("PC01"), QStringLiteral("EndNow"))));
@@ -980,4 +996,25 @@ TEST_F(SealedLinkTest, AListenerAtTheCounterReadsWhatEachPcSealsByServersClock)
         EXPECT_EQ(openWith(listener, c.datagram, received), Opened::Dropped) << c.what;
         EXPECT_EQ(received.drop, c.drop) << c.what;
     }
+}
+
+TEST_F(SealedLinkTest, OnlyTheLettersOfANameMayDifferInCase)
+{
+    // "丄" is 0x81 0x41 in GB18030 and "乤" 0x81 0x61: their second bytes read
+    // as "A" and "a", but they are other characters.
+    const QString enrolled = QStringLiteral("机房X丄");
+    test::EnrolledRoom chinese({enrolled}, serverKeys);
+    SealedLink server(SealedLink::Role::Server, serverKeys, serverClock);
+    server.setComputerKeys(chinese.computers);
+    const ComputerKey own = *chinese.computers.find(enrolled);
+    const qint64 now = serverClock.now().toMSecsSinceEpoch();
+    const auto request = [&](const QString& sender) {
+        return Seal::seal(own.key, Seal::ComputerKeyId, own.number,
+                          bytesOf(Envelope::broadcastText(sender, QStringLiteral("我在计费吗?"))), now, nullptr);
+    };
+    SealedLink::Received received;
+    ASSERT_EQ(openWith(server, request(QStringLiteral("机房x丄")), received), Opened::Deliver);
+    EXPECT_EQ(received.plaintext, bytesOf(Envelope::broadcastText(enrolled, QStringLiteral("我在计费吗?"))));
+    EXPECT_EQ(openWith(server, request(QStringLiteral("机房X乤")), received), Opened::Dropped);
+    EXPECT_EQ(received.drop, Drop::WrongSender);
 }
