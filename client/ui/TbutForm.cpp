@@ -107,21 +107,17 @@ TbutForm::TbutForm(ClientCore& core, Dialogs& dialogs, QWidget* parent)
     connect(m_startMenu, &StartMenu::entryChosen, this, [this](const ProgramEntry& entry) { m_core.runEntry(entry); });
     connect(ui->btnStart, &QPushButton::clicked, this, &TbutForm::popUpStartMenu);
 
-    // The desktop's popup menu.
-    m_desktopMenu = new QMenu(this);
-    m_desktopMenu->setObjectName(QStringLiteral("pmDesktop"));
-    const auto addDesktopCommand = [this](ShellCommand command, const char* name, const QString& text) {
-        QAction* action = m_desktopMenu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
-        return action;
+    // The desktop's popup menu (pmDesktop in the form).
+    m_desktopMenu = ui->pmDesktop;
+    const std::pair<QAction*, ShellCommand> desktopCommands[] = {
+        {ui->mnuOpen, ShellCommand::OpenIcon},       {ui->mnuLargeIcon, ShellCommand::LargeIcons},
+        {ui->mnuList, ShellCommand::IconList},       {ui->mnuArrange, ShellCommand::SortIcons},
+        {ui->mnuDeskDownji, ShellCommand::Checkout}, {ui->mnuDeskModiPassword, ShellCommand::CardPassword},
     };
-    QAction* open = addDesktopCommand(ShellCommand::OpenIcon, "mnuOpen", QStringLiteral("打开(&O)"));
-    addDesktopCommand(ShellCommand::LargeIcons, "mnuLargeIcon", QStringLiteral("大图标(&L)"));
-    addDesktopCommand(ShellCommand::IconList, "mnuList", QStringLiteral("列表(&T)"));
-    addDesktopCommand(ShellCommand::SortIcons, "mnuArrange", QStringLiteral("按名称排列图标"));
-    addDesktopCommand(ShellCommand::Checkout, "mnuDeskDownji", QStringLiteral("结账下机(&O)"));
-    addDesktopCommand(ShellCommand::CardPassword, "mnuDeskModiPassword", QStringLiteral("修改会员卡密码"));
+    for (const auto& [action, command] : desktopCommands) {
+        connect(action, &QAction::triggered, this, [this, command = command] { runCommand(command); });
+    }
+    QAction* open = ui->mnuOpen;
     connect(ui->lvBackGround, &QWidget::customContextMenuRequested, this, [this, open](const QPoint& at) {
         open->setEnabled(ui->lvBackGround->selectedItems().size() == 1);
         m_desktopMenu->popup(ui->lvBackGround->viewport()->mapToGlobal(at));

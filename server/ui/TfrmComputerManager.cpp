@@ -37,7 +37,6 @@ namespace brenvik {
 
 namespace {
 
-constexpr int StatusPanelCount = 5;
 // How long changes of the rows' fields and states are gathered before they
 // are shown: a room's replies come within a few dozen milliseconds.
 constexpr int ShowDelayMs = 30;
@@ -117,14 +116,13 @@ TfrmComputerManager::TfrmComputerManager(ServerCore& core, Services services, QW
     });
     connect(&m_core.computers(), &ComputerList::changed, this, &TfrmComputerManager::listChanged);
     connect(&m_core, &ServerCore::statusText, this, &TfrmComputerManager::setStatusText);
-    connect(&m_core, &ServerCore::operatorChanged, this,
-            [this](const QString& name, const QString&, bool change) { operatorChanged(name, change); });
+    connect(&m_core, &ServerCore::operatorChanged, this, [this](const QString& name) { operatorChanged(name); });
     connect(ui->pnlLeft, &ComputerInfoPanel::memoLeft, this, &TfrmComputerManager::saveMemoIfModified);
     connect(&m_core, &ServerCore::optionalCommandsChanged, this, &TfrmComputerManager::showOptionalCommands);
 
     applyViewOptions();
     showOptionalCommands();
-    operatorChanged(m_core.OperatorName(), false);
+    operatorChanged(m_core.OperatorName());
     updateInfoPanel();
 }
 
@@ -164,23 +162,13 @@ void TfrmComputerManager::prepareList()
 
 void TfrmComputerManager::createStatusBar()
 {
-    static const int widths[] = {80, 170, 0, 70, 130};
+    // The panels are the form's; a status bar lays out only what is added to it.
     QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(true);
-    for (int panel = 0; panel < StatusPanelCount; ++panel) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
-        label->setFrameShape(QFrame::StyledPanel);
-        label->setFrameShadow(QFrame::Sunken);
+    for (QLabel* label : {ui->StatusPanel0, ui->StatusPanel1, ui->StatusPanel2, ui->StatusPanel3, ui->StatusPanel4}) {
         label->setContentsMargins(4, 0, 4, 0);
-        if (widths[panel] > 0) {
-            label->setMinimumWidth(widths[panel]);
-        }
-        bar->addWidget(label, panel == 2 ? 1 : 0);
+        bar->addWidget(label, label == ui->StatusPanel2 ? 1 : 0);
         m_statusPanels.append(label);
     }
-    m_statusPanels.at(0)->setText(QStringLiteral("Velmora"));
-    m_statusPanels.at(0)->setAlignment(Qt::AlignCenter);
 }
 
 QAction* TfrmComputerManager::menuItem(const QString& name) const
@@ -203,7 +191,7 @@ QMenu* TfrmComputerManager::pmView() const
     return ui->pmView;
 }
 
-void TfrmComputerManager::operatorChanged(const QString& name, bool change)
+void TfrmComputerManager::operatorChanged(const QString& name)
 {
     // Caption "Brenvik网管软件通用服务端 - 操作员：" + name ("Quorlix专业版" for no name).
     setWindowTitle(name.isEmpty() ? QStringLiteral("Quorlix专业版")

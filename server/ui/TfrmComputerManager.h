@@ -180,7 +180,7 @@ private:
     // TfrmComputerManager.cpp
     void prepareList();
     void createStatusBar();
-    void operatorChanged(const QString& name, bool change);
+    void operatorChanged(const QString& name);
     void listChanged();
     void showList();
     void selectionChanged();

@@ -13,6 +13,8 @@
 #include "tests/support/FormControls.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -240,4 +242,25 @@ TEST_F(TbutFormTest, ExitStepsSayEndNowAndWriteTheHistoryOnce)
     const QString disk = QStringLiteral("Quelvar.vxd");
     EXPECT_EQ(rig.devices.recorded(), (QList<DeviceChannel::Control>{{disk, 5}, {disk, 8}}));
     EXPECT_FALSE(core().messenger().commandSocket().isOpen());
+}
+
+TEST_F(TbutFormTest, TheDesktopsPopupHoldsItsSixCommandsInOrder)
+{
+    makeClient();
+    const QMenu* popup = form->desktopMenu();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->objectName(), QStringLiteral("pmDesktop"));
+    QStringList items;
+    for (const QAction* action : popup->actions()) {
+        items << action->objectName() + u' ' + action->text();
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("mnuOpen 打开(&O)"), QStringLiteral("mnuLargeIcon 大图标(&L)"),
+                                  QStringLiteral("mnuList 列表(&T)"), QStringLiteral("mnuArrange 按名称排列图标"),
+                                  QStringLiteral("mnuDeskDownji 结账下机(&O)"),
+                                  QStringLiteral("mnuDeskModiPassword 修改会员卡密码")}));
+    // Each item runs its command.
+    popup->actions().at(2)->trigger();
+    EXPECT_EQ(form->desktopIcons()->viewMode(), QListView::ListMode);
+    popup->actions().at(1)->trigger();
+    EXPECT_EQ(form->desktopIcons()->viewMode(), QListView::IconMode);
 }

@@ -297,8 +297,8 @@ TEST_F(ServerAppTest, StartUpEntriesRunByTheirFirstLetter)
     ASSERT_EQ(shell->start(), ServerApp::Start::Running);
     EXPECT_EQ(launcher.requests(),
               (QList<FakeLauncher::Request>{
-                  {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/readme.txt")},
-                  {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("xclock -digital")}}));
+                  {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/readme.txt"), {}, {}},
+                  {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("xclock -digital"), {}, {}}}));
     EXPECT_EQ(shell->core().startupEntries().loadedLibraries(), 0);
 }
 
