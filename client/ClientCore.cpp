@@ -474,8 +474,10 @@ bool ClientCore::runSetup()
         return false;
     }
     const PlatformResult started =
-        m_services.launcher.startProgram(m_options.setupProgram, {QStringLiteral("--data-dir"), m_options.dataFolder},
-                                         QFileInfo(m_options.setupProgram).absolutePath());
+        // Setwell works on the Client's own folder: as the Client's account.
+        m_services.launcher.startOwnProgram(m_options.setupProgram,
+                                            {QStringLiteral("--data-dir"), m_options.dataFolder},
+                                            QFileInfo(m_options.setupProgram).absolutePath());
     if (!started) {
         m_services.dialogs.message(runFailedText(), QString(), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
     }

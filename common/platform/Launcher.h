@@ -25,6 +25,14 @@ public:
     // shell, so nothing in them is interpreted) and does not wait for it.
     virtual PlatformResult startProgram(const QString& program, const QStringList& arguments,
                                         const QString& workingFolder) = 0;
+    // The same for a program of this program's own (Setwell beside the
+    // Client), which runs as this program's account even where the others
+    // are started as the customer's.
+    virtual PlatformResult startOwnProgram(const QString& program, const QStringList& arguments,
+                                           const QString& workingFolder)
+    {
+        return startProgram(program, arguments, workingFolder);
+    }
 };
 
 } // namespace brenvik

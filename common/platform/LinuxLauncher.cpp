@@ -14,9 +14,10 @@ LinuxLauncher::LinuxLauncher(QString account)
     : m_account(std::move(account))
 {}
 
-PlatformResult LinuxLauncher::start(const QString& program, const QStringList& arguments, const QString& workingFolder)
+PlatformResult LinuxLauncher::start(const QString& account, const QString& program, const QStringList& arguments,
+                                    const QString& workingFolder)
 {
-    const auto [command, commandArguments] = AccountCommand::as(m_account, program, arguments);
+    const auto [command, commandArguments] = AccountCommand::as(account, program, arguments);
     if (!QProcess::startDetached(command, commandArguments, workingFolder)) {
         qCWarning(lcPlatform) << "could not start" << program;
         return PlatformResult::failure(QStringLiteral("could not start %1").arg(program));
@@ -47,7 +48,7 @@ PlatformResult LinuxLauncher::openDocument(const QString& pathOrUrl)
     qCInfo(lcPlatform) << "opening" << url;
     if (!m_account.isEmpty()) {
         // The desktop's way, as the customer.
-        return start(QStringLiteral("xdg-open"),
+        return start(m_account, QStringLiteral("xdg-open"),
                      {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)}, QString());
     }
     if (!QDesktopServices::openUrl(url)) {
@@ -64,14 +65,21 @@ PlatformResult LinuxLauncher::runCommandLine(const QString& commandLine)
     }
     const QString program = arguments.takeFirst();
     qCInfo(lcPlatform).noquote() << "starting" << commandLine;
-    return start(program, arguments, QString());
+    return start(m_account, program, arguments, QString());
 }
 
 PlatformResult LinuxLauncher::startProgram(const QString& program, const QStringList& arguments,
                                            const QString& workingFolder)
 {
     qCInfo(lcPlatform).noquote() << "starting" << program << arguments.join(u' ');
-    return start(program, arguments, workingFolder);
+    return start(m_account, program, arguments, workingFolder);
+}
+
+PlatformResult LinuxLauncher::startOwnProgram(const QString& program, const QStringList& arguments,
+                                              const QString& workingFolder)
+{
+    qCInfo(lcPlatform).noquote() << "starting" << program << arguments.join(u' ');
+    return start(QString(), program, arguments, workingFolder);
 }
 
 } // namespace brenvik

@@ -20,6 +20,8 @@ public:
     PlatformResult runCommandLine(const QString& commandLine) override;
     PlatformResult startProgram(const QString& program, const QStringList& arguments,
                                 const QString& workingFolder) override;
+    PlatformResult startOwnProgram(const QString& program, const QStringList& arguments,
+                                   const QString& workingFolder) override;
 
     // What openDocument opens: a text with a URL scheme of two or more
     // letters is a URL; anything else is a file path, made absolute against
@@ -27,7 +29,8 @@ public:
     static QUrl documentUrl(const QString& pathOrUrl);
 
 private:
-    PlatformResult start(const QString& program, const QStringList& arguments, const QString& workingFolder);
+    PlatformResult start(const QString& account, const QString& program, const QStringList& arguments,
+                         const QString& workingFolder);
 
     QString m_account;
 };

@@ -352,10 +352,12 @@ TEST_F(StartMenuTest, TheMenusCommandsAskWhereTheyShould)
     menu().commandAction(ShellCommand::HowLong)->trigger();
     EXPECT_EQ(requestsMade(requests), (QStringList{QStringLiteral("down"), QStringLiteral("??")}));
 
-    // Setwell starts on this PC's folder; it asks for its own password.
+    // Setwell starts on this PC's folder, as the Client's own account (a
+    // Client under an account of its own starts the customer's programs as
+    // the customer); it asks for its own password.
     menu().commandAction(ShellCommand::Setup)->trigger();
     EXPECT_EQ(rig.launcher.requests().last(),
-              (Request{Request::Kind::StartProgram, QStringLiteral("/opt/brenvik/setwell"),
+              (Request{Request::Kind::StartOwnProgram, QStringLiteral("/opt/brenvik/setwell"),
                        QStringList{QStringLiteral("--data-dir"), rig.path}, QStringLiteral("/opt/brenvik")}));
 
     // Leaving the kiosk needs the exit password when one is set.

@@ -17,12 +17,13 @@ public:
         {
             OpenDocument,
             RunCommandLine,
-            StartProgram
+            StartProgram,
+            StartOwnProgram, // as this program's own account
         };
         Kind kind = Kind::OpenDocument;
         QString text;          // the document, the command line or the program
-        QStringList arguments; // StartProgram
-        QString workingFolder; // StartProgram
+        QStringList arguments; // StartProgram, StartOwnProgram
+        QString workingFolder; // StartProgram, StartOwnProgram
 
         bool operator==(const Request&) const = default;
     };
@@ -31,6 +32,8 @@ public:
     PlatformResult runCommandLine(const QString& commandLine) override;
     PlatformResult startProgram(const QString& program, const QStringList& arguments,
                                 const QString& workingFolder) override;
+    PlatformResult startOwnProgram(const QString& program, const QStringList& arguments,
+                                   const QString& workingFolder) override;
 
     // Every request in order, failed ones included.
     const QList<Request>& requests() const { return m_requests; }

@@ -63,8 +63,8 @@ TEST(StartupEntries, TheFirstLetterOfEachNameSaysWhatToDo)
     EXPECT_EQ(entries.loadedLibraries(), 1);
     EXPECT_EQ(launcher.requests(),
               (QList<FakeLauncher::Request>{
-                  {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/cafe/prices.html")},
-                  {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("bakmora --backup")},
+                  {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("/srv/cafe/prices.html"), {}, {}},
+                  {FakeLauncher::Request::Kind::RunCommandLine, QStringLiteral("bakmora --backup"), {}, {}},
               }));
     entries.unloadAll();
     EXPECT_EQ(entries.loadedLibraries(), 0);

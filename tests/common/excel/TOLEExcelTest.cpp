@@ -233,7 +233,8 @@ TEST_F(TOLEExcelTest, VisibleSavesTheWorkbookInTheExportsFolderAndOpensIt)
 
     excel->setVisible(true);
     EXPECT_TRUE(excel->visible());
-    EXPECT_EQ(m_launcher.requests(), (QList<FakeLauncher::Request>{{FakeLauncher::Request::Kind::OpenDocument, file}}));
+    EXPECT_EQ(m_launcher.requests(),
+              (QList<FakeLauncher::Request>{{FakeLauncher::Request::Kind::OpenDocument, file, {}, {}}}));
     // Complete on disk by the time the spreadsheet program opens it.
     EXPECT_EQ(read(file).texts(), (Texts{{{1, 1}, QStringLiteral("网吧")}}));
     EXPECT_EQ(exportFiles(), QStringList{QFileInfo(file).fileName()});
