@@ -14,6 +14,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 
@@ -323,7 +324,7 @@ TEST_F(AttachWindowsTest, OpenBillRunsTheWindowModallyForOneComputer)
 namespace {
 
 // The editor on a core of its own, which holds the list.
-class TfrmFujiaTest : public AttachWindowsTest
+class TfrmFujiaTest : public AttachWindowsTest, protected test::CoreFakes
 {
 protected:
     // The price list file as it is, read as Server reads it at start-up.
@@ -343,14 +344,7 @@ protected:
     }
 
     TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}, {}}};
+    ServerCore core{platform(clock), {dir.path(), {}, {}, {}}};
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -38,11 +39,10 @@ namespace {
 using Step = Checkout::Step;
 
 // One Server on the folder, as the program starts it.
-struct Server
+struct Server : test::CoreFakes
 {
     explicit Server(const QString& folder)
-        : core({clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-               {folder, QString(), {}, {}})
+        : core(platform(clock), {folder, QString(), {}, {}})
     {
         core.loadSettings();
         core.restoreComputerStates();
@@ -72,12 +72,6 @@ struct Server
     }
 
     TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(21, 10))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     ServerCore core; // last: built on the fakes above
 };
 

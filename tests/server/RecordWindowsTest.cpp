@@ -25,6 +25,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/TempDir.h"
 
@@ -71,7 +72,7 @@ public:
     bool waitCursorAtBox = false;
 };
 
-class RecordWindowsTest : public ::testing::Test
+class RecordWindowsTest : public ::testing::Test, protected test::CoreFakes
 {
 protected:
     RecordWindowsTest()
@@ -171,16 +172,9 @@ protected:
     test::TempDir out;
     const QString pdf = out.filePath(QStringLiteral("printout.pdf"));
     TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(18, 0))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     CursorWatchingDialogs dialogs;
     QPrinter printer;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}, {}}};
+    ServerCore core{platform(clock), {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmLog> log;
     std::unique_ptr<TfrmAttList> sales;
 };

@@ -25,6 +25,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/RoomPeer.h"
 #include "tests/support/TempDir.h"
@@ -42,7 +43,7 @@ using namespace brenvik;
 
 namespace {
 
-class ServerCoreTest : public ::testing::Test
+class ServerCoreTest : public ::testing::Test, protected test::CoreFakes
 {
 protected:
     ServerCoreTest() { core.loadSettings(); }
@@ -98,16 +99,9 @@ protected:
     test::TempDir dir;
     test::ReservedPort port;
     TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     QString backupProgram = dir.filePath(QStringLiteral("bakmora"));
     QString programPath = QStringLiteral("/opt/brenvik/bin/brenvik-server");
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), backupProgram, {}, programPath}};
+    ServerCore core{platform(clock), {dir.path(), backupProgram, {}, programPath}};
     std::unique_ptr<test::RoomPeer> peer;
 };
 

@@ -15,6 +15,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/TempDir.h"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ inline void PrintTo(const EventRow& row, std::ostream* out)
          << row.amount.toString().toStdString();
 }
 
-class ServerRecords
+class ServerRecords : public CoreFakes
 {
 public:
     explicit ServerRecords(const QDateTime& now)
@@ -140,15 +141,8 @@ public:
 
     TempDir dir;
     TestClock clock;
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}, {}}};
+    ServerCore core{platform(clock), {dir.path(), {}, {}, {}}};
 };
 
 } // namespace brenvik::test

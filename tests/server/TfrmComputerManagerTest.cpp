@@ -24,6 +24,7 @@
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
 #include "tests/server/CardTable.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
@@ -64,7 +65,7 @@ struct Row
     ComputerState state;
 };
 
-class TfrmComputerManagerTest : public ::testing::Test
+class TfrmComputerManagerTest : public ::testing::Test, protected test::CoreFakes
 {
 protected:
     void addRows(std::initializer_list<Row> rows)
@@ -106,12 +107,6 @@ protected:
 
     test::TempDir dir;
     TestClock clock{QDateTime(QDate(2026, 1, 6), QTime(10, 35, 50))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
     static ServerCore& loaded(ServerCore& core)
     {
@@ -119,8 +114,7 @@ protected:
         return core;
     }
 
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}, {}}};
+    ServerCore core{platform(clock), {dir.path(), {}, {}, {}}};
     ComputerList& computers = core.computers();
     TfrmComputerManager window{loaded(core), {dialogs, launcher}};
 };

@@ -23,6 +23,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
@@ -44,7 +45,7 @@ void type(QWidget* window, const char* name, const QString& value)
     child<QLineEdit>(window, name)->setText(value);
 }
 
-class TfrmMemberTest : public ::testing::Test
+class TfrmMemberTest : public ::testing::Test, protected test::CoreFakes
 {
 protected:
     TfrmMemberTest()
@@ -91,15 +92,8 @@ protected:
 
     test::TempDir dir;
     TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}, {}}};
+    ServerCore core{platform(clock), {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmSJDetail> usage;
     std::unique_ptr<TfrmMember> members;
 };

@@ -24,6 +24,7 @@
 #include "tests/fakes/FakeSessionProgram.h"
 #include "tests/fakes/FakeSoundPlayer.h"
 #include "tests/fakes/TestClock.h"
+#include "tests/server/CoreFakes.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempDir.h"
@@ -104,7 +105,7 @@ bool printedContains(const QString& printed, const QString& text)
     return printed.contains(text.normalized(QString::NormalizationForm_KC));
 }
 
-class UsageRecordsTest : public ::testing::Test
+class UsageRecordsTest : public ::testing::Test, protected test::CoreFakes
 {
 protected:
     UsageRecordsTest()
@@ -169,16 +170,9 @@ protected:
 
     test::TempDir dir;
     TestClock clock{QDateTime(QDate(2026, 12, 13), QTime(18, 0))};
-    FakeSoundPlayer sound;
-    FakeHostName hostName{QStringLiteral("COUNTER")};
-    FakeLauncher launcher;
-    FakeDataSourceErrorReporter dataErrors;
-    FakeAutostart autostart;
-    FakeSessionProgram sessionProgram;
     FakeDialogs dialogs;
     QPrinter printer{QPrinter::HighResolution};
-    ServerCore core{{clock, sound, hostName, launcher, dataErrors, {}, autostart, sessionProgram},
-                    {dir.path(), {}, {}, {}}};
+    ServerCore core{platform(clock), {dir.path(), {}, {}, {}}};
     std::unique_ptr<TfrmErns> erns;
     std::unique_ptr<TfrmData> data;
 };
