@@ -314,19 +314,32 @@ QString ClientCore::lockScreenStatus() const
 
 ClientCore::AdminUnlock ClientCore::adminUnlock(const QString& typed)
 {
-    // A PC that never received its passwords must not open to an empty one.
-    if (m_unlockPassword.isEmpty()) {
-        return AdminUnlock::NoPasswordSet;
-    }
-    const PasswordHash::Check check = PasswordHash::verify(m_unlockPassword, typed);
+    PasswordHash::Check check;
+    QString verified;
+    // Server may send new passwords during the check: the answer is the one
+    // of the password in force when it ends.
+    do {
+        verified = m_unlockPassword;
+        // A PC that never received its passwords must not open to an empty one.
+        if (verified.isEmpty()) {
+            return AdminUnlock::NoPasswordSet;
+        }
+        check = PasswordHash::verifyAside(verified, typed);
+    } while (m_unlockPassword != verified);
     if (!check.matches) {
         return AdminUnlock::WrongPassword;
     }
     if (check.needsRehash) {
-        const QString hash = PasswordHash::hash(typed);
-        if (!hash.isEmpty() && ClientSettings::storePassword(m_registry, ClientSettings::Password::Unlock, hash)) {
+        const QString hash = PasswordHash::hashAside(typed);
+        if (!hash.isEmpty() && m_unlockPassword == verified &&
+            ClientSettings::storePassword(m_registry, ClientSettings::Password::Unlock, hash)) {
             m_unlockPassword = hash;
         }
+    }
+    // A session Server started during the check has opened the PC already:
+    // it was not unlocked by hand.
+    if (!m_lockActive) {
+        return AdminUnlock::Unlocked;
     }
     UnlockComputer();
     writeHistory(UnlockedHere, true);
@@ -493,7 +506,7 @@ bool ClientCore::allowInternetSettings()
     }
     const ClientSettings stored = ClientSettings::load(m_registry);
     if (stored.visitDiskPasswordSet && !stored.visitDiskPassword.isEmpty() &&
-        !PasswordHash::verify(stored.visitDiskPassword, typed).matches) {
+        !PasswordHash::verifyAside(stored.visitDiskPassword, typed).matches) {
         return false;
     }
     // The desktop's own settings stay the user's; what is recorded is the choice.

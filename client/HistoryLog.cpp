@@ -25,12 +25,13 @@ bool HistoryLog::mayOpen()
     if (typed == Dialogs::cancelledText()) {
         return false;
     }
-    const PasswordHash::Check check = PasswordHash::verify(stored, typed);
+    const PasswordHash::Check check = PasswordHash::verifyAside(stored, typed);
     if (!check.matches) {
         return false;
     }
     if (check.needsRehash) {
-        if (const QString hash = PasswordHash::hash(typed); !hash.isEmpty()) {
+        if (const QString hash = PasswordHash::hashAside(typed);
+            !hash.isEmpty() && ClientSettings::load(m_core.registry()).password(Password::History) == stored) {
             const DriverCodes::DiskGuardPause paused(m_core.devices());
             ClientSettings::storePassword(m_core.registry(), Password::History, hash);
         }

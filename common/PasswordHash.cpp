@@ -1,5 +1,6 @@
 #include "common/PasswordHash.h"
 
+#include "common/RunAside.h"
 #include "common/Scramble.h"
 
 #include <QByteArray>
@@ -67,6 +68,23 @@ QString PasswordHash::fromSetting(const QString& stored)
         return stored;
     }
     return tryUnscramble(stored).value_or(stored);
+}
+
+QString PasswordHash::hashAside(const QString& password)
+{
+    if (password.isEmpty()) {
+        return {};
+    }
+    return runAside([password] { return hash(password); });
+}
+
+PasswordHash::Check PasswordHash::verifyAside(const QString& stored, const QString& typed)
+{
+    // Only a hash takes time; an empty or older plain value is compared here.
+    if (!isHash(stored)) {
+        return verify(stored, typed);
+    }
+    return runAside([stored, typed] { return verify(stored, typed); });
 }
 
 } // namespace brenvik

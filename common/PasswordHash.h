@@ -32,6 +32,13 @@ public:
     // version stored scrambled gives the plain password it hides (to be
     // matched once and replaced by its hash).
     static QString fromSetting(const QString& stored);
+
+    // hash() and verify() for code on the thread of the windows: the slow
+    // part is worked out on another thread while this one serves its events
+    // (see RunAside.h; the caller checks afterwards that what it verified
+    // against is still in force).
+    static QString hashAside(const QString& password);
+    static Check verifyAside(const QString& stored, const QString& typed);
 };
 
 } // namespace brenvik

@@ -87,7 +87,7 @@ bool TfrmSetwell::admit(const Registry& registry, Dialogs& dialogs)
     if (typed == Dialogs::cancelledText()) {
         return false;
     }
-    if (PasswordHash::verify(stored, typed).matches) {
+    if (PasswordHash::verifyAside(stored, typed).matches) {
         return true;
     }
     dialogs.message(QStringLiteral("密码错误。"), title(), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
@@ -330,7 +330,7 @@ bool TfrmSetwell::save()
             }
             plain = kept;
         }
-        const QString hash = PasswordHash::hash(plain);
+        const QString hash = PasswordHash::hashAside(plain);
         if (hash.isEmpty()) {
             m_dialogs.message(QStringLiteral("无法保存密码（系统内存不足），设置没有保存。请再试一次。"), ErrorTitle,
                               Dialogs::Icon::Error, Dialogs::Buttons::Ok);
@@ -366,7 +366,7 @@ bool TfrmSetwell::save()
     if (enrolled && !unlockPasswordSet()) {
         const QString typed = m_dialogs.askText(UnlockPasswordPrompt, Dialogs::InputMode::ConfirmedPassword);
         if (!typed.isEmpty() && typed != Dialogs::cancelledText()) {
-            const QString hash = PasswordHash::hash(typed);
+            const QString hash = PasswordHash::hashAside(typed);
             if (hash.isEmpty()) {
                 m_dialogs.message(QStringLiteral("无法保存密码（系统内存不足），设置没有保存。请再试一次。"),
                                   ErrorTitle, Dialogs::Icon::Error, Dialogs::Buttons::Ok);

@@ -63,7 +63,7 @@ std::optional<QString> storedPassword(const QString& password)
     if (password.isEmpty() || PasswordHash::isHash(password)) {
         return password;
     }
-    const QString hash = PasswordHash::hash(password);
+    const QString hash = PasswordHash::hashAside(password);
     return hash.isEmpty() ? std::nullopt : std::optional<QString>(hash);
 }
 
@@ -256,11 +256,15 @@ void ServerCore::persistSettings()
 
 bool ServerCore::checkPassword(QString ServerSettings::*stored, const QString& typed)
 {
-    QString& value = m_settings.*stored;
-    const PasswordHash::Check check = PasswordHash::verify(value, typed);
+    const QString verified = m_settings.*stored;
+    const PasswordHash::Check check = PasswordHash::verifyAside(verified, typed);
     if (check.matches && check.needsRehash) {
-        value = PasswordHash::hash(typed);
-        persistSettings();
+        const QString hash = PasswordHash::hashAside(typed);
+        // Not over a password set while this one was being checked.
+        if (!hash.isEmpty() && m_settings.*stored == verified) {
+            m_settings.*stored = hash;
+            persistSettings();
+        }
     }
     return check.matches;
 }
@@ -281,7 +285,8 @@ Result<QStringList> ServerCore::applySettings(const SettingsChange& change)
         std::optional<QString> stored;
         if (typed == change.typedPasswords.cend()) {
             stored = storedPassword(next.*password);
-        } else if (const QString hash = PasswordHash::hash(typed->second); !hash.isEmpty() || typed->second.isEmpty()) {
+        } else if (const QString hash = PasswordHash::hashAside(typed->second);
+                   !hash.isEmpty() || typed->second.isEmpty()) {
             stored = hash;
         }
         if (!stored) {

@@ -168,7 +168,7 @@ Result<> MemberAccounts::add(const MemberFields& member, const QString& remainTe
         return Result<>::failure(discountText());
     }
     // Hashed before the unit: it takes a moment and holds no lock.
-    const QString hashed = PasswordHash::hash(member.password);
+    const QString hashed = PasswordHash::hashAside(member.password);
     Database& db = database();
     bool duplicate = false;
     db.transaction([&] {
@@ -208,7 +208,7 @@ Result<> MemberAccounts::update(const MemberFields& member)
         return Result<>::failure(discountText());
     }
     const bool newPassword = !member.password.isEmpty();
-    const QString hashed = newPassword ? PasswordHash::hash(member.password) : QString();
+    const QString hashed = newPassword ? PasswordHash::hashAside(member.password) : QString();
     Query& q = database().query();
     // The balance and the minutes are not the dialog's to change: a checkout
     // may have charged the card since it was read.

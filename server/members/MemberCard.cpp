@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "common/PasswordHash.h"
+#include "common/RunAside.h"
 #include "common/db/Database.h"
 #include "common/db/EDataSourceError.h"
 #include "server/members/PasswordVerifier.h"
@@ -185,29 +186,16 @@ QString MemberCard::checkCard(const std::optional<Info>& card) const
 QString MemberCard::CheckMemberCard(const QString& cardId, const QString& password, bool checkPassword, Origin origin,
                                     const QString& computer)
 {
-    // A locked card is not even looked at: the answer tells nothing about
-    // the password.
-    if (origin == Origin::Client && m_throttle.locked(computer, cardId)) {
-        return tooManyFailuresText();
+    // The check of the counter's dialogs: the same as a PC's, waited for
+    // while the counter goes on serving its windows and the PCs.
+    std::optional<Result<QString>> verdict;
+    checkMemberCardLater(cardId, password, checkPassword, origin, computer,
+                         [&verdict](const Result<QString>& answer) { verdict = answer; });
+    serveEventsUntil([&verdict] { return verdict.has_value(); });
+    if (!*verdict) {
+        throw EDataSourceError(verdict->error().split(u'\n'));
     }
-    const std::optional<Info> card = find(cardId);
-    if (const QString verdict = checkCard(card); verdict != ok() || !checkPassword) {
-        return verdict;
-    }
-    const PasswordHash::Check match = PasswordHash::verify(card->password, password);
-    if (!match.matches) {
-        if (origin == Origin::Client) {
-            m_throttle.noteFailure(computer, cardId);
-        }
-        return wrongPasswordText();
-    }
-    if (origin == Origin::Client) {
-        m_throttle.noteSuccess(computer, cardId);
-    }
-    if (match.needsRehash) {
-        storeHash(cardId, PasswordHash::hash(password));
-    }
-    return ok();
+    return verdict->value();
 }
 
 void MemberCard::checkMemberCardLater(const QString& cardId, const QString& password, bool checkPassword, Origin origin,

@@ -144,7 +144,9 @@ public:
     // minutes are left; under card settlement ("刷卡") it is not past its
     // validity; with checkPassword, the password matches. computer names the
     // client a check of Origin::Client comes from. The password is verified
-    // here, on the calling thread. Raises EDataSourceError.
+    // on a worker while the calling thread serves its events (held-back user
+    // input aside), and the card is read again after it, as by
+    // checkMemberCardLater. Raises EDataSourceError.
     QString CheckMemberCard(const QString& cardId, const QString& password, bool checkPassword, Origin origin,
                             const QString& computer = QString());
 

@@ -80,15 +80,22 @@ OperatorLogOn::Outcome OperatorLogOn::confirm(const QString& name, const QString
     if (!index) {
         return Outcome::UnknownName;
     }
-    Operator& op = m_list.operators()[*index];
-    const PasswordHash::Check check = PasswordHash::verify(op.password, password);
-    if (!check.matches) {
+    const QString verified = m_list.operators().at(*index).password;
+    const PasswordHash::Check check = PasswordHash::verifyAside(verified, password);
+    // The list is looked at again: it may have changed during the wait.
+    if (m_list.find(name) != index) {
+        return Outcome::UnknownName;
+    }
+    const auto unchanged = [&] {
+        return m_list.operators().at(*index).password == verified;
+    };
+    if (!check.matches || !unchanged()) {
         return Outcome::WrongPassword;
     }
     if (check.needsRehash) {
-        const QString hashed = PasswordHash::hash(password);
-        if (!hashed.isEmpty()) {
-            op.password = hashed;
+        const QString hashed = PasswordHash::hashAside(password);
+        if (!hashed.isEmpty() && m_list.find(name) == index && unchanged()) {
+            m_list.operators()[*index].password = hashed;
             m_upgraded = true;
         }
     }

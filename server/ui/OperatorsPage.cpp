@@ -114,7 +114,7 @@ void OperatorsPage::btnChangePasswordClick()
     if (password.isEmpty() || password == Dialogs::cancelledText()) {
         return;
     }
-    const QString hashed = PasswordHash::hash(password);
+    const QString hashed = PasswordHash::hashAside(password);
     if (hashed.isEmpty()) {
         m_dialogs.message(QStringLiteral("无法保存这个密码（系统内存不足），请再试一次。"), QStringLiteral("错误"),
                           Dialogs::Icon::Error, Dialogs::Buttons::Ok);

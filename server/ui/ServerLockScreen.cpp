@@ -46,7 +46,7 @@ bool ServerLockScreen::FormClick()
     const QString answer =
         m_dialogs.askText(QStringLiteral("此计算机已经被系统管理员锁定,请输入解锁密码:"), Dialogs::InputMode::Password);
     const bool cancelled = answer == Dialogs::cancelledText();
-    if (!cancelled && PasswordHash::verify(m_unlockPassword, answer).matches) {
+    if (!cancelled && PasswordHash::verifyAside(m_unlockPassword, answer).matches) {
         m_locked = false;
         hide();
         Q_EMIT unlocked();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,41 @@ TEST_F(ClientCoreTest, TheAdministratorUnlockNeedsAnUnlockPasswordAndOnlyThatOne
         EXPECT_EQ(requests, unlocked ? QStringList{QStringLiteral("上机记录客户端手工解除锁定")} : QStringList{});
         core.shutdown();
     }
+}
+
+TEST_F(ClientCoreTest, TheUnlockPasswordIsCheckedWhileThePCGoesOnAndTheOneInForceAtTheEndDecides)
+{
+    // While the password typed on the lock screen is checked, the PC keeps
+    // serving Server: here Server sends new passwords meanwhile. The old
+    // password no longer opens the PC; the new one does.
+    rig.registry.writeText(RegistryKeys::client(), UnlockPassword, PasswordHash::hash(QStringLiteral("old")));
+    ClientCore& core = start();
+    core.LockComputer();
+    const QString newer = PasswordHash::hash(QStringLiteral("new"));
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        core.interpreter().execute(QStringLiteral("Counter"),
+                                   {Envelope::commandTag(), QStringLiteral("cpass"), QString(), QString(), newer,
+                                    QString(), QString(), QString()});
+    });
+    EXPECT_EQ(core.adminUnlock(QStringLiteral("old")), ClientCore::AdminUnlock::WrongPassword);
+    EXPECT_TRUE(served) << "the events were not served during the check";
+    EXPECT_TRUE(core.LockActive());
+    EXPECT_EQ(core.adminUnlock(QStringLiteral("new")), ClientCore::AdminUnlock::Unlocked);
+    EXPECT_FALSE(core.LockActive());
+
+    // A session that opens the PC during the check: the PC is open, and it
+    // is not recorded as unlocked by hand.
+    core.LockComputer();
+    requests.clear();
+    const qsizetype history = core.shell().eventLog().lines().size();
+    QTimer::singleShot(0, [&core] { core.UnlockComputer(); });
+    EXPECT_EQ(core.adminUnlock(QStringLiteral("new")), ClientCore::AdminUnlock::Unlocked);
+    EXPECT_FALSE(core.LockActive());
+    EXPECT_EQ(core.shell().eventLog().lines().size(), history);
+    EXPECT_TRUE(requests.isEmpty()) << requests.join(u'|').toStdString();
+    core.shutdown();
 }
 
 TEST_F(ClientCoreTest, TheFilesNamedAsChangeableAreTheOnesTheCustomersAccountCouldChange)

@@ -505,9 +505,10 @@ const QList<CommandCase>& commandCases()
          nothing,
          {},
          [](InterpreterTest& t) {
-             EXPECT_EQ(t.launcher.requests(),
-                       (QList<FakeLauncher::Request>{
-                           {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("https://example.org/a b")}}));
+             EXPECT_EQ(
+                 t.launcher.requests(),
+                 (QList<FakeLauncher::Request>{
+                     {FakeLauncher::Request::Kind::OpenDocument, QStringLiteral("https://example.org/a b"), {}, {}}}));
          }},
         {"RestartAfterClosingTheNetwork", {s("命令：重启计算机!!")}, nothing, {}, exitsAfterClosing({6})},
         {"ShutDownAfterClosingTheNetwork", {s("命令：关闭计算机!!")}, nothing, {}, exitsAfterClosing({13})},
@@ -563,7 +564,8 @@ TEST_F(InterpreterTest, RunStartsAnExecutableQuotedAndOpensAnythingElse)
     EXPECT_EQ(launcher.requests().at(0).kind, FakeLauncher::Request::Kind::RunCommandLine);
     // The command line reads back as the one program, blanks and quotes included.
     EXPECT_EQ(QProcess::splitCommand(launcher.requests().at(0).text), QStringList{program});
-    EXPECT_EQ(launcher.requests().at(1), (FakeLauncher::Request{FakeLauncher::Request::Kind::OpenDocument, document}));
+    EXPECT_EQ(launcher.requests().at(1),
+              (FakeLauncher::Request{FakeLauncher::Request::Kind::OpenDocument, document, {}, {}}));
     EXPECT_TRUE(sent().isEmpty());
 }
 

@@ -184,7 +184,7 @@ TEST_F(StartMenuTest, AnEntryRunsOnlyWhenTheSessionModeAllowsIt)
     EXPECT_EQ(rig.dialogs.lastShown()->icon, Dialogs::Icon::Warning);
     entry(QStringLiteral("说明"))->trigger();
     EXPECT_EQ(rig.launcher.requests().last(),
-              (Request{Request::Kind::OpenDocument, QDir(folder).filePath(QStringLiteral("readme.txt"))}));
+              (Request{Request::Kind::OpenDocument, QDir(folder).filePath(QStringLiteral("readme.txt")), {}, {}}));
 
     // Ordinary use: the internet entry asks; No runs nothing, Yes runs it and
     // turns the session into internet use.
@@ -395,7 +395,7 @@ TEST_F(StartMenuTest, TheDocumentsMenuOffersTheRecentFilesAsPlainEntries)
     EXPECT_TRUE(rig.launcher.requests().isEmpty());
     core().setSessionMode(QStringLiteral("game"));
     documents->actions().at(0)->trigger();
-    EXPECT_EQ(rig.launcher.requests(), QList<Request>{(Request{Request::Kind::OpenDocument, document})});
+    EXPECT_EQ(rig.launcher.requests(), QList<Request>{(Request{Request::Kind::OpenDocument, document, {}, {}})});
     core().shutdown();
 }
 

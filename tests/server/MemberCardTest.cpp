@@ -8,6 +8,8 @@
 #include "tests/server/CardTable.h"
 #include "tests/support/Wait.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace brenvik;
@@ -301,6 +303,29 @@ TEST_F(MemberCardTest, ACheckMadeLaterLooksAtTheCardAgainWhenThePasswordIsVerifi
     ASSERT_TRUE(failed.has_value());
     EXPECT_FALSE(failed->ok());
     EXPECT_FALSE(failed->error().isEmpty());
+}
+
+TEST_F(MemberCardTest, TheCountersCheckServesThePCsMeanwhileAndLooksAtTheCardAgain)
+{
+    table.add({QStringLiteral("C001"),
+               QStringLiteral("正常"),
+               Money::fromYuan(5),
+               600,
+               {},
+               PasswordHash::hash(QStringLiteral("right"))});
+    // The operator's dialog waits for the password; meanwhile the card is
+    // reported lost (a request from a PC, a timer: anything the counter
+    // serves).
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        table.setStatus(QStringLiteral("C001"), QStringLiteral("挂失"));
+    });
+    EXPECT_EQ(check("C001", "right", true), MemberCard::unusableText(QStringLiteral("挂失")));
+    EXPECT_TRUE(served);
+    table.setStatus(QStringLiteral("C001"), QStringLiteral("正常"));
+    EXPECT_EQ(check("C001", "right", true), MemberCard::ok());
+    EXPECT_EQ(cards.checksInFlight(), 0);
 }
 
 TEST_F(MemberCardTest, WithoutADataSourceEveryReadFailsAsTheDataSource)

@@ -8,6 +8,9 @@
 #include "tests/fakes/TestClock.h"
 #include "tests/support/TempDir.h"
 
+#include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace brenvik;
@@ -100,6 +103,39 @@ TEST(OperatorList, APasswordFromBeforeMatchesOnceAndIsThenHashed)
     const OperatorList again = OperatorList::load(Registry(file));
     EXPECT_TRUE(PasswordHash::verify(again.operators().at(0).password, QStringLiteral("old")).matches);
     EXPECT_EQ(again.operators().at(0).rights, QStringLiteral("1010101"));
+}
+
+TEST(OperatorList, TheListIsLookedAtAgainWhenThePasswordHasBeenChecked)
+{
+    // The check runs while the counter serves its events; what they change
+    // meanwhile decides the outcome.
+    struct Case
+    {
+        const char* name;
+        std::function<void(OperatorList&)> meanwhile;
+        OperatorLogOn::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](OperatorList&) {}, OperatorLogOn::Outcome::Confirmed},
+        {"the password is changed",
+         [](OperatorList& list) { list.operators()[0].password = PasswordHash::hash(QStringLiteral("new")); },
+         OperatorLogOn::Outcome::WrongPassword},
+        {"the operator is removed", [](OperatorList& list) { list.operators().removeFirst(); },
+         OperatorLogOn::Outcome::UnknownName},
+    };
+    const QString hashed = PasswordHash::hash(QStringLiteral("zs-pass"));
+    for (const Case& c : cases) {
+        OperatorList list = twoOperators();
+        list.operators()[0].password = hashed;
+        OperatorLogOn logOn(list);
+        bool served = false;
+        QTimer::singleShot(0, [&] {
+            served = true;
+            c.meanwhile(list);
+        });
+        EXPECT_EQ(logOn.confirm(QStringLiteral("张三"), QStringLiteral("zs-pass")), c.outcome) << c.name;
+        EXPECT_TRUE(served) << c.name << ": the events were not served during the check";
+    }
 }
 
 TEST(OperatorList, RightsAreReadByPosition)

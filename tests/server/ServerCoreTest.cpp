@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -275,6 +276,28 @@ TEST_F(ServerCoreTest, APasswordFromBeforeMatchesOnceAndIsThenKeptAsAHash)
     EXPECT_TRUE(PasswordHash::isHash(core.settings().exitPassword));
     const ServerSettings stored = ServerSettings::load(core.registry());
     EXPECT_TRUE(PasswordHash::verify(stored.exitPassword, QStringLiteral("old")).matches);
+}
+
+TEST_F(ServerCoreTest, APasswordIsCheckedWhileTheCounterGoesOnAndARehashNeverOverwritesANewerPassword)
+{
+    // The old value matches; its hash is made aside, and meanwhile the
+    // settings get a new password, which stays.
+    core.settings().exitPassword = QStringLiteral("old");
+    const QString newer = PasswordHash::hash(QStringLiteral("new"));
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        core.settings().exitPassword = newer;
+    });
+    EXPECT_TRUE(core.checkPassword(&ServerSettings::exitPassword, QStringLiteral("old")));
+    EXPECT_TRUE(served) << "the events were not served during the check";
+    EXPECT_EQ(core.settings().exitPassword, newer);
+
+    // A hash is verified aside too.
+    served = false;
+    QTimer::singleShot(0, [&served] { served = true; });
+    EXPECT_TRUE(core.checkPassword(&ServerSettings::exitPassword, QStringLiteral("new")));
+    EXPECT_TRUE(served);
 }
 
 TEST_F(ServerCoreTest, TheBackupReminderKeepsTheDayThroughTheSettings)
